@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages that building, running and testing need, when any is missing.
+# Runs apt-get as root (directly, or through sudo when there is one).
+set -euo pipefail
+
+packages=(
+  # build and tests
+  cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
+  # window
+  qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev fonts-dejavu-core
+  # sound, files, command line
+  libasound2-dev libsndfile1-dev libcli11-dev
+  # real-device and desktop tests: ALSA through PulseAudio, a virtual X display
+  libasound2-plugins pulseaudio pulseaudio-utils alsa-utils
+  xvfb xauth xdotool x11-apps imagemagick libx11-dev
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing: ${missing[*]}" >&2
+as_root=()
+[ "$(id -u)" -eq 0 ] || as_root=(sudo)
+"${as_root[@]}" apt-get update -qq
+DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
