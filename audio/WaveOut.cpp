@@ -1,0 +1,149 @@
+#include "audio/WaveOut.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "audio/AlsaWaveDevice.h"
+
+bool WaveInitialised = false;
+std::int32_t WaveBufferCount = 2;
+TWaveDevice* WaveHandle = nullptr;
+TWaveHeader WaveHeaders[WaveMaxBuffers] = {};
+std::atomic<bool> WaveStopping{false};
+TWaveFormatEx WaveFormat = {};
+std::int32_t WaveBufferBytes = 0;
+std::atomic<bool> WaveDeviceOpen{false};
+TWaveFillProc WaveFillProc = nullptr;
+TWaveFillMethod WaveFillMethod;
+
+namespace {
+
+std::unique_ptr<char[]> Blocks[WaveMaxBuffers];  // the buffers' bytes, owned here
+TWaveDevice* ChosenDevice = nullptr;             // nullptr: ALSA
+
+TWaveDevice& DeviceLayer() {
+  if (ChosenDevice) return *ChosenDevice;
+  static TAlsaWaveDevice Alsa;
+  return Alsa;
+}
+
+void FillBuffer(const TWaveHeader& Header) {
+  if (WaveFillProc) {
+    WaveFillProc(Header.lpData, WaveBufferBytes);
+  } else if (WaveFillMethod) {
+    WaveFillMethod(Header.lpData, WaveBufferBytes);
+  }
+}
+
+}  // namespace
+
+void WaveSetBufferCount(std::int32_t N) {
+  if (WaveInitialised) return;
+  WaveBufferCount = std::max(std::min(N, WaveMaxBuffers), 2);
+}
+
+void WaveSetFillRoutines(TWaveFillProc Proc, TWaveFillMethod Method) {
+  WaveFillProc = Proc;
+  WaveFillMethod = Method;
+}
+
+void WaveInit(std::int32_t SampleRate, std::int32_t Channels, std::int32_t BitsPerSample,
+              std::int32_t FramesPerBuffer) {
+  if (WaveInitialised) return;  // the buffers may be queued: never replace them under the device
+  WaveStopping.store(false, std::memory_order_relaxed);
+  WaveFormat = {};
+  WaveFormat.wFormatTag = WAVE_FORMAT_PCM;
+  WaveFormat.nChannels = static_cast<std::uint16_t>(Channels);
+  WaveFormat.nSamplesPerSec = static_cast<std::uint32_t>(SampleRate);
+  WaveFormat.wBitsPerSample = static_cast<std::uint16_t>(BitsPerSample);
+  WaveFormat.cbSize = 0;
+  WaveFormat.nBlockAlign = static_cast<std::uint16_t>((BitsPerSample / 8) * Channels);
+  WaveFormat.nAvgBytesPerSec = WaveFormat.nBlockAlign * WaveFormat.nSamplesPerSec;
+  WaveBufferBytes = WaveFormat.nBlockAlign * FramesPerBuffer;
+  for (int i = 0; i < WaveBufferCount; ++i) {
+    Blocks[i] = std::make_unique<char[]>(static_cast<std::size_t>(WaveBufferBytes));
+    WaveHeaders[i] = {};
+    WaveHeaders[i].lpData = Blocks[i].get();
+    WaveHeaders[i].dwBufferLength = static_cast<std::uint32_t>(WaveBufferBytes);
+    WaveHeaders[i].dwLoops = 1;
+  }
+  WaveInitialised = true;
+}
+
+TWaveResult WaveStart() {
+  if (!WaveInitialised) return {false, "the wave buffers are not initialised"};
+  WaveStopping.store(false, std::memory_order_release);
+  WaveHandle = nullptr;
+  TWaveDevice& Device = DeviceLayer();
+  TWaveResult Opened = Device.Open(WaveFormat, WaveOutProc, 0);
+  if (!Opened) return Opened;
+  WaveHandle = &Device;
+  // Priming: every buffer is filled, and all are queued, before the device may play one. Until
+  // Start no buffer can come back, so no refill on the device thread can overlap a priming fill
+  // (the fill routine need not be re-entrant), and the queue holds the buffers in fill order.
+  // The stream is the same as filling each buffer just before queuing it.
+  for (int i = 0; i < WaveBufferCount; ++i) FillBuffer(WaveHeaders[i]);
+  for (int i = 0; i < WaveBufferCount; ++i) Device.Write(&WaveHeaders[i]);
+  Device.Start();
+  return Opened;
+}
+
+void WaveOutProc(TWaveDevice* Device, std::uint32_t Message, std::uintptr_t /*Instance*/,
+                 std::uintptr_t Param1, std::uintptr_t /*Param2*/) {
+  switch (Message) {
+    case WOM_OPEN:
+      WaveDeviceOpen.store(true, std::memory_order_release);
+      break;
+    case WOM_CLOSE:
+      WaveDeviceOpen.store(false, std::memory_order_release);
+      break;
+    case WOM_DONE: {
+      auto* Header = reinterpret_cast<TWaveHeader*>(Param1);
+      if (WaveStopping.load(std::memory_order_acquire) || !Header) break;
+      FillBuffer(*Header);
+      Device->Write(Header);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void WaveStop() {
+  if (!WaveInitialised) return;
+  WaveStopping.store(true, std::memory_order_release);
+  if (!WaveHandle) return;  // never opened
+  WaveHandle->Reset();      // every buffer comes back; WaveOutProc requeues none
+  WaveHandle->Close();
+  WaveHandle = nullptr;
+}
+
+void WaveDone() {
+  if (!WaveInitialised) return;
+  if (WaveDeviceOpen.load(std::memory_order_acquire)) WaveStop();
+  for (int i = 0; i < WaveMaxBuffers; ++i) {
+    Blocks[i].reset();
+    WaveHeaders[i].lpData = nullptr;
+  }
+  WaveInitialised = false;
+}
+
+std::uint64_t WaveRecoveries() { return DeviceLayer().Recoveries(); }
+
+void WaveSetDevice(TWaveDevice* Device) { ChosenDevice = Device; }
+
+void WaveResetUnit() {
+  WaveDone();
+  WaveInitialised = false;
+  WaveBufferCount = 2;
+  WaveHandle = nullptr;
+  for (TWaveHeader& Header : WaveHeaders) Header = {};
+  WaveStopping.store(false);
+  WaveFormat = {};
+  WaveBufferBytes = 0;
+  WaveDeviceOpen.store(false);
+  WaveFillProc = nullptr;
+  WaveFillMethod = {};
+  ChosenDevice = nullptr;
+}

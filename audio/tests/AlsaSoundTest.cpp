@@ -1,0 +1,153 @@
+// The sound service and the wave driver on the real ALSA library, with the test's own
+// configuration: the default PCM writes what it is given to a file, or does not exist at all.
+#include <gtest/gtest.h>
+
+#include <alsa/asoundlib.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <thread>
+
+#include "audio/AlsaWaveDevice.h"
+#include "audio/SoundOut.h"
+#include "audio/WaveOut.h"
+#include "audio/tests/AlsaTestSupport.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int BufferSamples = 2048;  // int16 samples per buffer of the sound service
+
+template <typename TCondition>
+bool WaitUntil(TCondition Condition) {
+  const auto Limit = std::chrono::steady_clock::now() + 30s;
+  while (!Condition()) {
+    if (std::chrono::steady_clock::now() > Limit) return false;
+    std::this_thread::sleep_for(200us);
+  }
+  return true;
+}
+
+// The render hook: a sample counter from 1, wrapping at 2^16, continued from buffer to buffer.
+struct TCounterRenderer {
+  std::uint16_t Next = 1;
+  std::atomic<int> Calls{0};
+  void Render() {
+    for (int i = 0; i < BufferSamples; ++i) SoundTarget[i] = static_cast<std::int16_t>(Next++);
+    Calls.fetch_add(1, std::memory_order_release);
+  }
+  static std::int16_t At(std::size_t Sample) { return static_cast<std::int16_t>(Sample + 1); }
+};
+
+class AlsaSoundTest : public ::testing::Test {
+ protected:
+  void SetUp() override { SoundResetUnit(); }
+  void TearDown() override { SoundResetUnit(); }
+};
+
+TEST_F(AlsaSoundTest, PlaysTheHookStreamThenSilenceOnceTheHookIsCleared) {
+  TAlsaConfiguration Configuration(NullCaptureConfiguration);
+  TAlsaWaveDevice Alsa;
+  TCountingWaveDevice Device(Alsa);
+  WaveSetDevice(&Device);
+  TCounterRenderer Renderer;
+  const TMethod<> Hook = TMethod<>::Of<&TCounterRenderer::Render>(&Renderer);
+  SoundSetRenderHook(&Hook);
+
+  const TWaveResult Started = SoundStart();
+  ASSERT_TRUE(Started) << Started.Reason;
+  ASSERT_TRUE(WaitUntil([&] { return Renderer.Calls.load() >= 64; }));
+  SoundClearRenderHook();
+  // Buffers queued before the clear (four) and one fill in progress may still carry the pattern;
+  // eight more requeues mean at least three silent buffers reached ALSA.
+  const int WritesAtClear = Device.Writes.load();
+  ASSERT_TRUE(WaitUntil([&] { return Device.Writes.load() >= WritesAtClear + 8; }));
+  SoundStop();
+  const int HookCalls = Renderer.Calls.load();
+  EXPECT_EQ(SoundUsers, 0);
+  EXPECT_FALSE(WaveDeviceOpen);
+  EXPECT_EQ(Alsa.Recoveries(), 0u);  // a null slave never runs dry
+
+  const auto Samples = ReadSamples(Configuration.Dir() / "captured.raw");
+  std::size_t Pattern = 0;
+  while (Pattern < Samples.size() && Samples[Pattern] == TCounterRenderer::At(Pattern)) ++Pattern;
+  EXPECT_EQ(Pattern % BufferSamples, 0u) << "the pattern must end at a buffer boundary";
+  EXPECT_GE(Pattern, 64u * BufferSamples);
+  EXPECT_LE(Pattern, std::size_t(HookCalls) * BufferSamples);
+  EXPECT_GE(Samples.size() - Pattern, 3u * BufferSamples);
+  std::size_t NonZero = 0;
+  for (std::size_t i = Pattern; i < Samples.size(); ++i) NonZero += Samples[i] != 0;
+  EXPECT_EQ(NonZero, 0u);
+}
+
+// A refill on the device thread must never overlap a priming fill on the caller's thread, and
+// the buffers must reach ALSA in fill order, even when priming fills are slower than a buffer.
+std::atomic<bool> Filling{false};
+std::atomic<int> Overlaps{0};
+std::atomic<int> FillCount{0};
+void SlowPrimingFill(void* Buffer, std::int32_t Size) {
+  if (Filling.exchange(true, std::memory_order_acquire)) Overlaps.fetch_add(1);
+  const int Index = FillCount.load(std::memory_order_relaxed);
+  if (Index < 4) std::this_thread::sleep_for(30ms);  // longer than the 23 ms a buffer plays
+  auto* Samples = static_cast<std::int16_t*>(Buffer);
+  for (int i = 0; i < Size / 2; ++i) Samples[i] = static_cast<std::int16_t>(Index);
+  FillCount.store(Index + 1, std::memory_order_relaxed);
+  Filling.store(false, std::memory_order_release);
+}
+
+TEST_F(AlsaSoundTest, PrimingFillsNeverOverlapARefillAndPlayInOrder) {
+  TAlsaConfiguration Configuration(NullCaptureConfiguration);
+  Overlaps = 0;
+  FillCount = 0;
+  WaveSetBufferCount(4);
+  WaveSetFillRoutines(SlowPrimingFill, {});
+  WaveInit(44100, 2, 16, 1024);
+  const TWaveResult Started = WaveStart();
+  ASSERT_TRUE(Started) << Started.Reason;
+  ASSERT_TRUE(WaitUntil([] { return FillCount.load() >= 40; }));
+  WaveStop();
+  WaveDone();
+  EXPECT_EQ(Overlaps.load(), 0);
+
+  const auto Samples = ReadSamples(Configuration.Dir() / "captured.raw");
+  ASSERT_GE(Samples.size(), 36u * BufferSamples);  // all but the last few fills were played
+  for (std::size_t i = 0; i < Samples.size(); ++i) {
+    ASSERT_EQ(Samples[i], static_cast<std::int16_t>(i / BufferSamples)) << "sample " << i;
+  }
+}
+
+TEST_F(AlsaSoundTest, AMissingCardIsReportedWithAlsasReason) {
+  // What a machine without a sound card sees: the default PCM names a card that is not there.
+  TAlsaConfiguration Configuration("pcm.!default { type hw card 31 device 0 }\n");
+  const TWaveResult Started = SoundStart();
+  EXPECT_FALSE(Started.Ok);
+  EXPECT_EQ(Started.Reason, snd_strerror(-ENOENT));
+  EXPECT_EQ(SoundUsers, 0);
+  EXPECT_FALSE(WaveInitialised);
+  EXPECT_FALSE(WaveDeviceOpen);
+  SoundStop();  // no matching start: nothing
+  EXPECT_EQ(SoundUsers, 0);
+}
+
+TEST_F(AlsaSoundTest, ADeviceCanStartAgainAfterAReset) {
+  TAlsaConfiguration Configuration(NullCaptureConfiguration);
+  WaveSetFillRoutines(SlowPrimingFill, {});  // fast after the first four fills
+  FillCount = 4;
+  WaveInit(44100, 2, 16, 1024);
+  ASSERT_TRUE(WaveStart());
+  ASSERT_TRUE(WaitUntil([] { return FillCount.load() >= 20; }));
+  // Reset gives every buffer back and leaves the device paused; queued again, they play again.
+  WaveStopping = true;
+  WaveHandle->Reset();
+  WaveStopping = false;
+  const int FillsAtReset = FillCount.load();
+  for (int i = 0; i < WaveBufferCount; ++i) WaveHandle->Write(&WaveHeaders[i]);
+  WaveHandle->Start();
+  ASSERT_TRUE(WaitUntil([&] { return FillCount.load() >= FillsAtReset + 20; }));
+  WaveDone();
+  EXPECT_FALSE(WaveDeviceOpen);
+}
+
+}  // namespace
