@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "app/NoWindowCommand.h"
 #include "app/RenderCommand.h"
 #include "runtime/IntegerText.h"
 
@@ -83,7 +84,15 @@ int main(int argc, char** argv) {
     return RunRender(Request);
   }
 
-  std::fprintf(stderr, "veltikan: playing needs the sound device, which this build cannot open yet; "
-                       "use --render FILE\n");
+  if (Options.NoWindow) {
+    if (!Seed) {
+      std::fprintf(stderr, "veltikan: --no-window needs --seed N\n");
+      return ExitBadInput;
+    }
+    return RunWithoutWindow(*Seed);
+  }
+
+  std::fprintf(stderr, "veltikan: this build has no window yet; use --seed N --no-window to play, "
+                       "or --render FILE\n");
   return ExitFailure;
 }

@@ -1,0 +1,50 @@
+#include "app/NoWindowCommand.h"
+
+#include <pthread.h>
+#include <signal.h>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "app/RenderAudio.h"
+#include "app/StartUp.h"
+#include "audio/SoundOut.h"
+
+int RunWithoutWindow(std::int32_t Seed) {
+  // Blocked before any thread starts, so the device thread inherits the mask: the stop signals are
+  // taken only by the sigwait below, and never interrupt ALSA calls.
+  sigset_t StopSignals;
+  sigemptyset(&StopSignals);
+  sigaddset(&StopSignals, SIGINT);
+  sigaddset(&StopSignals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &StopSignals, nullptr);
+
+  StartUpWithoutWindow(Seed);
+  // Stays installed until the sound has stopped: a fill may still call through it just after
+  // the clear.
+  static TPiecePlayer Player;
+  static const TMethod<> Hook = TMethod<>::Of<&TPiecePlayer::RenderAudio>(&Player);
+  SoundSetRenderHook(&Hook);
+  const TWaveResult Started = SoundStart();
+  if (!Started) {
+    SoundClearRenderHook();
+    std::fprintf(stderr, "veltikan: cannot open the sound device: %s\n", Started.Reason.c_str());
+    return 1;
+  }
+  std::fprintf(stderr, "veltikan: playing the piece for seed %d; Ctrl-C stops it\n", int(Seed));
+
+  int Signal = 0;
+  sigwait(&StopSignals, &Signal);
+
+  // As closing the window: silence from the next refill on, the buffers already queued play out,
+  // then the device stops.
+  SoundClearRenderHook();
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  SoundStop();
+  if (const std::uint64_t Underruns = SoundRecoveries(); Underruns != 0) {
+    std::fprintf(stderr, "veltikan: %llu underruns recovered\n",
+                 static_cast<unsigned long long>(Underruns));
+  }
+  return 0;
+}

@@ -1,0 +1,10 @@
+// Playing the piece without a window: for terminals, SSH sessions and machines without a desktop.
+#pragma once
+
+#include <cstdint>
+
+// Runs the start-up for Seed, plays the piece on the default sound device until SIGINT or
+// SIGTERM, then closes as the window does: clears the render hook, lets the queued sound play out
+// for 500 ms, stops. Returns the exit status: 0 played and stopped, 1 no sound device (reported on
+// stderr with the system's reason). Reports recovered underruns on stderr when there were any.
+int RunWithoutWindow(std::int32_t Seed);
