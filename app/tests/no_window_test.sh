@@ -6,6 +6,7 @@
 # buffers refilled after the render hook was cleared), and it must exit with status 0.
 set -u
 bin=$1
+min_piece_bytes=${2:-176400}  # how much of the piece must have been played at least
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../../scripts/pulse-sandbox.sh"
 dir=$(mktemp -d /tmp/veltikan-no-window-XXXXXX)
@@ -53,7 +54,7 @@ else
   nonzero=$(tail -c "$silence" "$dir/tee.raw" | tr -d '\0' | wc -c)
   echo "played $played bytes: $piece of the piece, then $silence of silence"
   [ "$nonzero" -eq 0 ] || fail "$nonzero non-zero bytes after the piece"
-  [ "$piece" -ge $((44100 * 4)) ] || fail "less than a second of the piece was played"
+  [ "$piece" -ge "$min_piece_bytes" ] || fail "less than $min_piece_bytes bytes of the piece were played"
   [ "$silence" -ge 4096 ] || fail "not even one silent buffer after the hook was cleared"
   [ $((played % 4)) -eq 0 ] || fail "$played bytes is not a whole number of frames"
 fi

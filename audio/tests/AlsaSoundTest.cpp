@@ -6,7 +6,6 @@
 
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <thread>
 
 #include "audio/AlsaWaveDevice.h"
@@ -17,29 +16,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-constexpr int BufferSamples = 2048;  // int16 samples per buffer of the sound service
-
-template <typename TCondition>
-bool WaitUntil(TCondition Condition) {
-  const auto Limit = std::chrono::steady_clock::now() + 30s;
-  while (!Condition()) {
-    if (std::chrono::steady_clock::now() > Limit) return false;
-    std::this_thread::sleep_for(200us);
-  }
-  return true;
-}
-
-// The render hook: a sample counter from 1, wrapping at 2^16, continued from buffer to buffer.
-struct TCounterRenderer {
-  std::uint16_t Next = 1;
-  std::atomic<int> Calls{0};
-  void Render() {
-    for (int i = 0; i < BufferSamples; ++i) SoundTarget[i] = static_cast<std::int16_t>(Next++);
-    Calls.fetch_add(1, std::memory_order_release);
-  }
-  static std::int16_t At(std::size_t Sample) { return static_cast<std::int16_t>(Sample + 1); }
-};
 
 class AlsaSoundTest : public ::testing::Test {
  protected:
@@ -70,16 +46,7 @@ TEST_F(AlsaSoundTest, PlaysTheHookStreamThenSilenceOnceTheHookIsCleared) {
   EXPECT_FALSE(WaveDeviceOpen);
   EXPECT_EQ(Alsa.Recoveries(), 0u);  // a null slave never runs dry
 
-  const auto Samples = ReadSamples(Configuration.Dir() / "captured.raw");
-  std::size_t Pattern = 0;
-  while (Pattern < Samples.size() && Samples[Pattern] == TCounterRenderer::At(Pattern)) ++Pattern;
-  EXPECT_EQ(Pattern % BufferSamples, 0u) << "the pattern must end at a buffer boundary";
-  EXPECT_GE(Pattern, 64u * BufferSamples);
-  EXPECT_LE(Pattern, std::size_t(HookCalls) * BufferSamples);
-  EXPECT_GE(Samples.size() - Pattern, 3u * BufferSamples);
-  std::size_t NonZero = 0;
-  for (std::size_t i = Pattern; i < Samples.size(); ++i) NonZero += Samples[i] != 0;
-  EXPECT_EQ(NonZero, 0u);
+  ExpectCounterThenSilence(ReadSamples(Configuration.Dir() / "captured.raw"), 64, HookCalls);
 }
 
 // A refill on the device thread must never overlap a priming fill on the caller's thread, and

@@ -1,14 +1,25 @@
 #include "audio/tests/AlsaTestSupport.h"
 
+#include <gtest/gtest.h>
+#include <signal.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 
-TAlsaConfiguration::TAlsaConfiguration(const std::string& Configuration) {
+namespace {
+
+std::filesystem::path MakeTemporaryFolder() {
   std::string Template = (std::filesystem::temp_directory_path() / "veltikan-alsa-XXXXXX").string();
   if (!mkdtemp(Template.data())) throw std::runtime_error("mkdtemp failed");
-  Folder = Template;
+  return Template;
+}
+
+}  // namespace
+
+TAlsaConfiguration::TAlsaConfiguration(const std::string& Configuration) {
+  Folder = MakeTemporaryFolder();
   std::string Text = Configuration;
   for (std::size_t At; (At = Text.find("@DIR@")) != std::string::npos;) {
     Text.replace(At, 5, Folder.string());
@@ -33,4 +44,39 @@ std::vector<std::int16_t> ReadSamples(const std::filesystem::path& File) {
                                            (static_cast<std::uint8_t>(Bytes[2 * i + 1]) << 8));
   }
   return Samples;
+}
+
+void ExpectCounterThenSilence(const std::vector<std::int16_t>& Samples, int MinBuffers, int MaxBuffers) {
+  std::size_t Counter = 0;
+  while (Counter < Samples.size() && Samples[Counter] == TCounterRenderer::At(Counter)) ++Counter;
+  EXPECT_EQ(Counter % BufferSamples, 0u) << "the counter must end at a buffer boundary";
+  EXPECT_GE(Counter, std::size_t(MinBuffers) * BufferSamples);
+  EXPECT_LE(Counter, std::size_t(MaxBuffers) * BufferSamples);
+  EXPECT_GE(Samples.size() - Counter, 3u * BufferSamples);
+  std::size_t NonZero = 0;
+  for (std::size_t i = Counter; i < Samples.size(); ++i) NonZero += Samples[i] != 0;
+  EXPECT_EQ(NonZero, 0u) << "after " << Counter << " samples of the counter";
+}
+
+TPulseSandbox::TPulseSandbox() {
+  Folder = MakeTemporaryFolder();
+  const std::string Command = "bash -c 'source \"" VELTIKAN_PULSE_SANDBOX "\" && pulse_sandbox_start \"" +
+                              Folder.string() + "\" && echo $PULSE_SANDBOX_PID > \"" + Folder.string() +
+                              "/pulse.pid\"'";
+  if (std::system(Command.c_str()) != 0) return;
+  std::ifstream(Folder / "pulse.pid") >> ServerPid;
+  setenv("ALSA_CONFIG_PATH", (Folder / "asound.conf").c_str(), 1);
+}
+
+TPulseSandbox::~TPulseSandbox() {
+  unsetenv("ALSA_CONFIG_PATH");
+  if (ServerPid > 0) {
+    // Not our child (the shell that started it has ended): wait until it is gone.
+    kill(ServerPid, SIGTERM);
+    for (int Tries = 0; Tries < 100 && kill(ServerPid, 0) == 0; ++Tries) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
+  std::error_code Ignored;
+  std::filesystem::remove_all(Folder, Ignored);
 }

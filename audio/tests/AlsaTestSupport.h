@@ -3,12 +3,48 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "audio/SoundOut.h"
 #include "audio/WaveDevice.h"
+
+inline constexpr int BufferSamples = 2048;  // int16 samples per buffer of the sound service
+
+// Polls Condition until it holds (true) or a generous limit passes (false).
+template <typename TCondition>
+bool WaitUntil(TCondition Condition) {
+  const auto Limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!Condition()) {
+    if (std::chrono::steady_clock::now() > Limit) return false;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  return true;
+}
+
+// A render hook: a sample counter from 1, wrapping at 2^16, continued from buffer to buffer.
+// When StallAtCall is reached, that call first sleeps for Stall (on the device thread).
+struct TCounterRenderer {
+  std::uint16_t Next = 1;
+  std::atomic<int> Calls{0};
+  int StallAtCall = -1;
+  std::chrono::milliseconds Stall{0};
+
+  void Render() {
+    if (Calls.load(std::memory_order_relaxed) == StallAtCall) std::this_thread::sleep_for(Stall);
+    for (int i = 0; i < BufferSamples; ++i) SoundTarget[i] = static_cast<std::int16_t>(Next++);
+    Calls.fetch_add(1, std::memory_order_release);
+  }
+  static std::int16_t At(std::size_t Sample) { return static_cast<std::int16_t>(Sample + 1); }
+};
+
+// Checks that Samples are the counter's first buffers (at least MinBuffers, at most MaxBuffers)
+// followed by at least three buffers of silence and nothing else.
+void ExpectCounterThenSilence(const std::vector<std::int16_t>& Samples, int MinBuffers, int MaxBuffers);
 
 // Creates a temporary folder, writes Configuration (with every "@DIR@" replaced by the folder)
 // to asound.conf there and points ALSA_CONFIG_PATH at it. The destructor undoes all of it.
@@ -31,6 +67,24 @@ inline const char* const NullCaptureConfiguration =
     "pcm.!default { type file slave.pcm { type null } file \"@DIR@/captured.raw\" format \"raw\" }\n";
 
 std::vector<std::int16_t> ReadSamples(const std::filesystem::path& File);
+
+// A PulseAudio server of the test's own with a null sink (paced in real time) on a unix socket,
+// and ALSA_CONFIG_PATH pointing at a configuration whose default PCM tees everything played into
+// Dir()/tee.raw in front of it. Started by scripts/pulse-sandbox.sh; stopped by its process id.
+class TPulseSandbox {
+ public:
+  TPulseSandbox();
+  ~TPulseSandbox();
+  TPulseSandbox(const TPulseSandbox&) = delete;
+  TPulseSandbox& operator=(const TPulseSandbox&) = delete;
+
+  bool Started() const { return ServerPid > 0; }
+  const std::filesystem::path& Dir() const { return Folder; }
+
+ private:
+  std::filesystem::path Folder;
+  int ServerPid = 0;
+};
 
 // Forwards everything to Inner and counts the Write calls (any thread).
 class TCountingWaveDevice final : public TWaveDevice {
