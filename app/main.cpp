@@ -7,13 +7,13 @@
 #include <optional>
 #include <string>
 
+#include "app/Desktop.h"
 #include "app/NoWindowCommand.h"
 #include "app/RenderCommand.h"
 #include "runtime/IntegerText.h"
 
 namespace {
 
-constexpr int ExitFailure = 1;
 constexpr int ExitBadInput = 2;
 
 struct TCommandLine {
@@ -92,7 +92,5 @@ int main(int argc, char** argv) {
     return RunWithoutWindow(*Seed);
   }
 
-  std::fprintf(stderr, "veltikan: this build has no window yet; use --seed N --no-window to play, "
-                       "or --render FILE\n");
-  return ExitFailure;
+  return RunDesktop(argc, argv, Seed ? std::optional<std::string>(Options.SeedText) : std::nullopt);
 }

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The render command line as a user runs it: exit statuses, messages, the stream it writes, the
+# The command line as a user runs it: exit statuses, messages, the stream it writes, the
 # files it leaves (and does not leave) behind.
 set -u
 bin=$1
@@ -64,6 +64,12 @@ status=$?
 [ $status -eq 130 ] || fail "interrupted render exits $status, expected 130"
 [ "$(ls -A "$dir/long")" = "piece.flac" ] || fail "interrupted render left: $(ls -A "$dir/long")"
 grep -q "keep me" "$dir/long/piece.flac" || fail "interrupted render touched the existing file"
+
+# The desktop program without any display says so in one line instead of aborting.
+expect_status 1 "no display" env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$bin"
+[ "$(wc -l <"$dir/err")" -eq 1 ] && grep -q "no display" "$dir/err" || fail "no display: $(cat "$dir/err")"
+expect_status 1 "unreachable display" env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=:98 "$bin"
+[ "$(wc -l <"$dir/err")" -eq 1 ] && grep -q "cannot be reached" "$dir/err" || fail "unreachable display: $(cat "$dir/err")"
 
 ls -A "$dir" | grep -q '\.part' && fail "temporary files left: $(ls -A "$dir")"
 echo "$failures failed"

@@ -1,0 +1,47 @@
+#include "app/Desktop.h"
+
+#include <QApplication>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "app/Unit1.h"
+
+namespace {
+
+bool Set(const char* Name) {
+  const char* Value = std::getenv(Name);
+  return Value != nullptr && *Value != '\0';
+}
+
+// While the application connects to the display, Qt's own complaints about a missing display are
+// replaced by one line of ours; its fatal error would otherwise abort with a core dump.
+void OnQtMessageDuringStart(QtMsgType Type, const QMessageLogContext&, const QString&) {
+  if (Type == QtFatalMsg) {
+    std::fprintf(stderr, "veltikan: cannot open the window: the display %s cannot be reached; "
+                         "use --no-window or --render FILE to do without one\n",
+                 Set("DISPLAY") ? std::getenv("DISPLAY") : "");
+    std::_Exit(1);
+  }
+}
+
+}  // namespace
+
+int RunDesktop(int& Argc, char** Argv, const std::optional<std::string>& SeedText) {
+  if (!Set("QT_QPA_PLATFORM") && !Set("DISPLAY") && !Set("WAYLAND_DISPLAY")) {
+    std::fprintf(stderr, "veltikan: no display to open the window on (DISPLAY is not set); "
+                         "use --no-window to play without one, or --render FILE\n");
+    return 1;
+  }
+  const QtMessageHandler Previous = qInstallMessageHandler(OnQtMessageDuringStart);
+  QApplication Application(Argc, Argv);
+  qInstallMessageHandler(Previous);
+  QApplication::setApplicationName(QString::fromUtf8(WindowCaption));
+
+  auto Window = std::make_unique<TForm1>(SeedText);
+  Form1 = Window.get();
+  Window->show();
+  const int Status = QApplication::exec();
+  Form1 = nullptr;
+  return Status;
+}

@@ -1,0 +1,110 @@
+#include "app/Unit1.h"
+
+#include <QCloseEvent>
+#include <QFontDatabase>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <chrono>
+#include <thread>
+
+#include "app/StartUp.h"
+#include "audio/SoundOut.h"
+#include "runtime/IntegerText.h"
+
+TForm1* Form1 = nullptr;
+const char* const SeedPrompt = "Введите любое целое число от 0 до 10000000";
+const char* const WindowCaption = "Вельтикан";
+
+namespace {
+
+// The window's typeface where it is installed, else the desktop's sans-serif, at a pixel height.
+QFont FormFont(int PixelHeight) {
+  QFont Font(QFontDatabase::hasFamily("MS Sans Serif") ? QString("MS Sans Serif")
+                                                       : QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
+  Font.setStyleHint(QFont::SansSerif);
+  Font.setPixelSize(PixelHeight);
+  return Font;
+}
+
+}  // namespace
+
+TForm1::TForm1(std::optional<std::string> SeedText, QWidget* Parent)
+    : QWidget(Parent), SeedText_(std::move(SeedText)) {
+  setWindowTitle(QString::fromUtf8(WindowCaption));
+  move(351, 206);
+  resize(248, 166);
+  setBackgroundRole(QPalette::Window);
+  setFont(FormFont(11));
+
+  Label1 = new QLabel(QStringLiteral("%))"), this);
+  Label1->setObjectName("Label1");
+  Label1->setFont(FormFont(32));
+  // 50 x 37 fits the text in the window's own typeface; a wider substitute grows the label
+  // rather than clipping it, as a self-sizing label does.
+  Label1->setGeometry(QRect(QPoint(80, 48), Label1->sizeHint().expandedTo(QSize(50, 37))));
+
+  FormCreate();  // as the window is created, before it is shown
+}
+
+void TForm1::FormCreate() {
+  CreateSynthAndSequencer();
+
+  std::int32_t Seed;
+  try {
+    Seed = StrToInt(SeedText_ ? *SeedText_ : AskForSeed());
+  } catch (const EConvertError& Error) {
+    // The window still opens, silent; closing it ends the program as usual.
+    ShowError(QString::fromUtf8(Error.what()));
+    return;
+  }
+  ComposeFromSeed(Seed);
+  Composed_ = true;
+
+  RenderHook_ = TMethod<>::Of<&TForm1::RenderAudio>(this);
+  SoundSetRenderHook(&RenderHook_);
+  winId();
+  const TWaveResult Started = SoundStart();
+  if (!Started) {
+    SoundClearRenderHook();
+    ShowError(QString::fromUtf8("Cannot open the sound device: %1").arg(QString::fromStdString(Started.Reason)));
+    return;
+  }
+  SoundStarted_ = true;
+}
+
+std::string TForm1::AskForSeed() {
+  QInputDialog Dialog(this);
+  Dialog.setWindowTitle(QString());
+  Dialog.setInputMode(QInputDialog::TextInput);
+  Dialog.setLabelText(QString::fromUtf8(SeedPrompt));
+  Dialog.setTextValue(QStringLiteral("0"));
+  if (auto* Edit = Dialog.findChild<QLineEdit*>()) {
+    Edit->setMaxLength(255);
+    Edit->selectAll();
+  }
+  // Cancel, Escape and the close box all leave the default text.
+  if (Dialog.exec() != QDialog::Accepted) return "0";
+  return Dialog.textValue().toStdString();
+}
+
+void TForm1::ShowError(const QString& Text) {
+  QMessageBox Box(QMessageBox::Critical, QString::fromUtf8(WindowCaption), Text, QMessageBox::Ok, this);
+  Box.exec();
+}
+
+void TForm1::RenderAudio() { Synth->Render(SoundTarget, 1024); }
+
+void TForm1::closeEvent(QCloseEvent* Event) {
+  FormClose();
+  Event->accept();
+}
+
+void TForm1::FormClose() {
+  SoundClearRenderHook();  // buffers refilled from now on are silence
+  WaitBeforeStop();
+  SoundStop();             // does nothing if the sound never started
+}
+
+void TForm1::WaitBeforeStop() { std::this_thread::sleep_for(std::chrono::milliseconds(500)); }

@@ -1,0 +1,229 @@
+// The window, the seed dialog and the error boxes on Qt's offscreen platform, with a recording
+// wave device in place of the sound card.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <algorithm>
+#include <cstring>
+#include <functional>
+
+#include "app/StartUp.h"
+#include "app/Unit1.h"
+#include "audio/SoundOut.h"
+#include "audio/WaveOut.h"
+#include "audio/tests/FakeWaveDevice.h"
+
+namespace {
+
+// Runs Action on the modal dialog as soon as it is up (the form shows it while being created).
+void WhenModal(std::function<void(QWidget*)> Action) {
+  QTimer::singleShot(5, [Action] {
+    if (QWidget* Modal = QApplication::activeModalWidget()) Action(Modal);
+    else WhenModal(Action);
+  });
+}
+
+// Types Text into the seed dialog and presses a key (Return accepts, Escape cancels).
+void AnswerSeedDialog(const QString& Text, Qt::Key Key, QString* SeenText = nullptr) {
+  WhenModal([=](QWidget* Modal) {
+    auto* Dialog = qobject_cast<QInputDialog*>(Modal);
+    ASSERT_NE(Dialog, nullptr);
+    auto* Edit = Dialog->findChild<QLineEdit*>();
+    if (SeenText) *SeenText = Edit->selectedText() + "|" + Edit->text();
+    if (!Text.isNull()) QTest::keyClicks(Edit, Text);  // replaces the selected default text
+    QTest::keyClick(Edit, Key);
+  });
+}
+
+struct TMessageSeen {
+  QString Title, Text;
+  QMessageBox::Icon Icon = QMessageBox::NoIcon;
+  int Buttons = 0;
+};
+
+void CloseMessageBox(TMessageSeen* Seen) {
+  WhenModal([=](QWidget* Modal) {
+    auto* Box = qobject_cast<QMessageBox*>(Modal);
+    ASSERT_NE(Box, nullptr);
+    *Seen = {Box->windowTitle(), Box->text(), Box->icon(), int(Box->buttons().size())};
+    Box->accept();
+  });
+}
+
+// The first four buffers of the stream for a seed, as the sound service primes the device.
+std::vector<char> PrimingBytes(std::int32_t Seed) {
+  StartUpWithoutWindow(Seed);
+  std::vector<char> Bytes(4 * 4096);
+  for (int b = 0; b < 4; ++b) Synth->Render(reinterpret_cast<std::int16_t*>(&Bytes[b * 4096]), 1024);
+  return Bytes;
+}
+
+// Records how the close went: what the sound was doing while the window waited.
+class TRecordingForm : public TForm1 {
+ public:
+  using TForm1::TForm1;
+  void Close() { close(); }
+  bool WaitedWithHookClear = false;
+  bool SilentDuringWait = false;
+  int UsersDuringWait = -1;
+  std::size_t DeviceCallsBeforeWait = 0;
+  TFakeWaveDevice* Device = nullptr;
+
+ protected:
+  void WaitBeforeStop() override {
+    WaitedWithHookClear = SoundRenderHook.load() == nullptr;
+    UsersDuringWait = SoundUsers;
+    DeviceCallsBeforeWait = Device->Calls.size();
+    // A buffer comes back while the window waits: it is refilled with silence and queued again.
+    if (Device->Queued.empty()) return;
+    Device->PlayOne();
+    const std::vector<char>& Refill = Device->Writes.back().Bytes;
+    SilentDuringWait = std::all_of(Refill.begin(), Refill.end(), [](char b) { return b == 0; });
+  }
+};
+
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SoundResetUnit();
+    Device.FirstHeader = WaveHeaders;
+    WaveSetDevice(&Device);
+  }
+  void TearDown() override { SoundResetUnit(); }
+
+  std::vector<char> QueuedBytes() const {
+    std::vector<char> Bytes;
+    for (const auto& Write : Device.Writes) Bytes.insert(Bytes.end(), Write.Bytes.begin(), Write.Bytes.end());
+    return Bytes;
+  }
+
+  TFakeWaveDevice Device;
+};
+
+TEST_F(WindowTest, TheWindowAsDesigned) {
+  TRecordingForm Form(std::string("1"));
+  Form.Device = &Device;
+  EXPECT_EQ(Form.windowTitle(), QString::fromUtf8("Вельтикан"));
+  EXPECT_EQ(Form.size(), QSize(248, 166));
+  EXPECT_EQ(Form.Label1->text(), QString("%))"));
+  EXPECT_EQ(Form.Label1->pos(), QPoint(80, 48));
+  EXPECT_GE(Form.Label1->width(), 50);
+  EXPECT_GE(Form.Label1->width(), Form.Label1->sizeHint().width()) << "the caption is not clipped";
+  EXPECT_EQ(Form.Label1->font().pixelSize(), 32);
+  EXPECT_EQ(Form.font().pixelSize(), 11);
+  Form.show();
+  const QImage Shot = Form.grab().toImage();
+  EXPECT_EQ(Shot.size(), QSize(248, 166));
+  Form.Close();
+}
+
+TEST_F(WindowTest, TheDialogOffersZeroSelectedAndSeedsThePieceWithWhatIsTyped) {
+  const auto Expected = PrimingBytes(16);
+  QString Seen, Title = "unset", Prompt;
+  int MaxLength = 0;
+  WhenModal([&](QWidget* Modal) {
+    Title = Modal->windowTitle();
+    Prompt = static_cast<QInputDialog*>(Modal)->labelText();
+    MaxLength = Modal->findChild<QLineEdit*>()->maxLength();
+  });
+  AnswerSeedDialog("$10", Qt::Key_Return, &Seen);
+  TRecordingForm Form;
+  Form.Device = &Device;
+  EXPECT_EQ(Seen, "0|0");
+  EXPECT_EQ(Title, "");
+  EXPECT_EQ(Prompt, QString::fromUtf8("Введите любое целое число от 0 до 10000000"));
+  EXPECT_EQ(MaxLength, 255);
+  EXPECT_TRUE(Form.Composed());
+  EXPECT_TRUE(Form.SoundStarted());
+  EXPECT_EQ(QueuedBytes(), Expected) << "the device gets the first buffers of seed 16";
+  Form.Close();
+}
+
+TEST_F(WindowTest, CancelEscapeAndTheCloseBoxGiveSeedZero) {
+  const auto Expected = PrimingBytes(0);
+  const std::function<void(QWidget*)> Dismissals[] = {
+      [](QWidget* Modal) {
+        QTest::keyClicks(Modal->findChild<QLineEdit*>(), "123");
+        QTest::keyClick(Modal->findChild<QLineEdit*>(), Qt::Key_Escape);
+      },
+      [](QWidget* Modal) {
+        QTest::keyClicks(Modal->findChild<QLineEdit*>(), "123");
+        Modal->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click();
+      },
+      [](QWidget* Modal) { Modal->close(); },  // what the close box does
+  };
+  for (const auto& Dismiss : Dismissals) {
+    WhenModal(Dismiss);
+    TRecordingForm Form;
+    Form.Device = &Device;
+    EXPECT_EQ(QueuedBytes(), Expected);
+    Form.Close();
+    Device.Writes.clear();
+  }
+}
+
+TEST_F(WindowTest, ANonIntegerShowsTheErrorAndOpensSilent) {
+  for (const char* Text : {"2147483648", "12 ", "abc"}) {
+    TMessageSeen Seen;
+    AnswerSeedDialog(QString::fromUtf8(Text), Qt::Key_Return);
+    QTimer::singleShot(50, [&] { CloseMessageBox(&Seen); });
+    TRecordingForm Form;
+    Form.Device = &Device;
+    EXPECT_EQ(Seen.Text, QString::fromUtf8("'%1' is not a valid integer value.").arg(QString::fromUtf8(Text)));
+    EXPECT_EQ(Seen.Title, QString::fromUtf8("Вельтикан"));
+    EXPECT_EQ(Seen.Icon, QMessageBox::Critical);
+    EXPECT_EQ(Seen.Buttons, 1);
+    EXPECT_FALSE(Form.Composed());
+    EXPECT_TRUE(Device.Calls.empty()) << "no sound for a bad seed";
+    Form.Close();  // closing still runs the usual shutdown, which has nothing to stop
+    EXPECT_TRUE(Device.Calls.empty());
+    EXPECT_EQ(SoundUsers, 0);
+  }
+}
+
+TEST_F(WindowTest, AnUnopenableDeviceIsReportedAndTheWindowStays) {
+  Device.OpenFailure = "No such file or directory";
+  TMessageSeen Seen;
+  CloseMessageBox(&Seen);
+  TRecordingForm Form(std::string("7"));
+  Form.Device = &Device;
+  EXPECT_EQ(Seen.Text, "Cannot open the sound device: No such file or directory");
+  EXPECT_EQ(Seen.Icon, QMessageBox::Critical);
+  EXPECT_TRUE(Form.Composed());
+  EXPECT_FALSE(Form.SoundStarted());
+  EXPECT_EQ(SoundRenderHook.load(), nullptr);
+  Form.Close();
+  EXPECT_EQ(SoundUsers, 0);
+}
+
+TEST_F(WindowTest, ClosingClearsTheHookWaitsThenStops) {
+  TRecordingForm Form(std::string("3"));
+  Form.Device = &Device;
+  ASSERT_TRUE(Form.SoundStarted());
+  ASSERT_NE(SoundRenderHook.load(), nullptr);
+  Form.show();
+  Form.Close();
+  EXPECT_TRUE(Form.WaitedWithHookClear);
+  EXPECT_TRUE(Form.SilentDuringWait);
+  EXPECT_EQ(Form.UsersDuringWait, 1) << "the device still plays during the wait";
+  EXPECT_EQ(std::count(Device.Calls.begin(), Device.Calls.begin() + Form.DeviceCallsBeforeWait, "Reset"), 0);
+  EXPECT_EQ(SoundUsers, 0);
+  EXPECT_EQ(Device.Calls.back(), "Close");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication Application(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# The desktop program as a user runs it: a real X server, the program started with no options,
+# a seed typed into its dialog, the music played through ALSA into a PulseAudio sink, the window
+# closed with a real close request. What reached the sound device must be exactly the beginning
+# of the rendered piece, then silence. Screenshots are kept in the artifacts folder.
+set -u
+bin=$1 closer=$2 artifacts=$3
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../../testsupport/desktop-env.sh"
+dir=$(mktemp -d)
+trap 'cleanup_desktop_env; rm -rf "$dir"' EXIT
+mkdir -p "$artifacts"
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+start_xvfb "$dir" || exit 1
+start_pulse_capture "$dir" || exit 1
+
+# viewable_windows PID: the ids of the process's windows that are on screen, oldest first.
+viewable_windows() {
+  local id
+  for id in $(xdotool search --pid "$1" 2>/dev/null); do
+    xwininfo -id "$id" 2>/dev/null | grep -q "Map State: IsViewable" && echo "$id"
+  done
+}
+
+# wait_for_window PID [EXCEPT]: the newest window of the process on screen, other than EXCEPT.
+wait_for_window() {
+  local pid=$1 except=${2:-} id
+  for _ in $(seq 100); do
+    id=$(viewable_windows "$pid" | grep -v -x "${except:-none}" | tail -1)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+
+# close_and_wait PID: sends a close request to the main window, then waits for the process.
+close_and_wait() {
+  local pid=$1 wid start
+  EXIT_STATUS=-1 CLOSE_MS=-1
+  wid=$(wait_for_window "$pid") || { fail "no main window"; kill "$pid"; return 1; }
+  [ "$(xprop -id "$wid" _NET_WM_NAME)" = '_NET_WM_NAME(UTF8_STRING) = "Вельтикан"' ] ||
+    fail "main window title: $(xprop -id "$wid" _NET_WM_NAME)"
+  start=$(date +%s%N)
+  "$closer" "$wid"
+  for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$pid" 2>/dev/null; then
+    fail "the program still runs 5 s after the close request"
+    kill -9 "$pid"
+  fi
+  wait "$pid"
+  EXIT_STATUS=$?
+  CLOSE_MS=$((($(date +%s%N) - start) / 1000000))
+}
+
+# A good seed: music, then silence after the close.
+rm -f "$dir/tee.raw"
+"$bin" >"$dir/app.log" 2>&1 &
+pid=$!
+dialog=$(wait_for_window "$pid") || fail "no seed dialog"
+xdotool windowfocus --sync "$dialog" 2>/dev/null
+import -window root "$artifacts/desktop-seed-dialog.png" 2>/dev/null
+xdotool type --delay 20 4242
+xdotool key Return
+sleep 3
+import -window root "$artifacts/desktop-playing.png" 2>/dev/null
+close_and_wait "$pid"
+[ "$EXIT_STATUS" -eq 0 ] || fail "exit status $EXIT_STATUS after closing; log: $(cat "$dir/app.log")"
+[ "$CLOSE_MS" -lt 2000 ] || fail "closing took $CLOSE_MS ms"
+echo "closed in $CLOSE_MS ms"
+"$bin" --seed 4242 --render - --seconds 20 >"$dir/reference.raw"
+MIN_MATCHED_BYTES=$((44100 * 4)) is_prefix_then_silence "$dir/tee.raw" "$dir/reference.raw" ||
+  fail "the device did not get the piece of seed 4242 followed by silence"
+
+# A bad seed: the error box, then a silent window; closing ends the program normally.
+rm -f "$dir/tee.raw"
+"$bin" >"$dir/app.log" 2>&1 &
+pid=$!
+dialog=$(wait_for_window "$pid") || fail "no seed dialog"
+xdotool windowfocus --sync "$dialog" 2>/dev/null
+xdotool type --delay 20 abc
+xdotool key Return
+sleep 1
+import -window root "$artifacts/desktop-error-box.png" 2>/dev/null
+box=$(wait_for_window "$pid" "$dialog") || fail "no error box"
+[ "$(xwininfo -id "$box" | sed -n 's/.*Width: //p')" -lt 600 ] || fail "the error box is not up"
+xdotool windowfocus --sync "$box" 2>/dev/null
+xdotool key Return
+sleep 0.5
+close_and_wait "$pid"
+[ "$EXIT_STATUS" -eq 0 ] || fail "exit status $EXIT_STATUS after a bad seed; log: $(cat "$dir/app.log")"
+[ -s "$dir/tee.raw" ] && fail "sound reached the device after a bad seed"
+
+echo "$failures failed"
+[ $failures -eq 0 ]
