@@ -62,8 +62,13 @@ dialog=$(wait_for_window "$pid") || fail "no seed dialog"
 xdotool windowfocus --sync "$dialog" 2>/dev/null
 import -window root "$artifacts/desktop-seed-dialog.png" 2>/dev/null
 xdotool type --delay 20 4242
+pressed=$(date +%s%N)
 xdotool key Return
+# Reported, not asserted: from Return to the first bytes handed to ALSA (composing, priming).
+for _ in $(seq 400); do [ -s "$dir/tee.raw" ] && break; sleep 0.005; done
+echo "first sound reached ALSA $((($(date +%s%N) - pressed) / 1000000)) ms after Return"
 sleep 3
+echo "peak resident memory while playing: $(sed -n 's/VmHWM:\s*//p' /proc/$pid/status)"
 import -window root "$artifacts/desktop-playing.png" 2>/dev/null
 close_and_wait "$pid"
 [ "$EXIT_STATUS" -eq 0 ] || fail "exit status $EXIT_STATUS after closing; log: $(cat "$dir/app.log")"
