@@ -3,6 +3,7 @@
 #include <alsa/asoundlib.h>
 
 #include <cerrno>
+#include <iterator>
 
 namespace {
 
@@ -98,8 +99,22 @@ void TAlsaWaveDevice::StopThread() {
     Wake();
     Thread.join();
   } else {
-    while (TWaveHeader* Header = Queue.Pop()) GiveBack(Header);
+    GiveBackQueued(nullptr);
   }
+}
+
+// Gives back Current and what is queued now. Taken out first, so that a header the owner queues
+// again from inside the notification stays queued instead of coming back forever.
+void TAlsaWaveDevice::GiveBackQueued(TWaveHeader* Current) {
+  TWaveHeader* Back[TWaveHeaderQueue::Capacity + 1];
+  std::size_t Count = 0;
+  if (Current) Back[Count++] = Current;
+  while (Count < std::size(Back)) {
+    TWaveHeader* Header = Queue.Pop();
+    if (!Header) break;
+    Back[Count++] = Header;
+  }
+  for (std::size_t i = 0; i < Count; ++i) GiveBack(Back[i]);
 }
 
 void TAlsaWaveDevice::GiveBack(TWaveHeader* Header) {
@@ -130,8 +145,7 @@ void TAlsaWaveDevice::Run() {
       GiveBack(Done);  // the owner refills it and usually queues it again from in here
     }
   }
-  if (Current) GiveBack(Current);
-  while (TWaveHeader* Header = Queue.Pop()) GiveBack(Header);
+  GiveBackQueued(Current);
 }
 
 bool TAlsaWaveDevice::Play(const TWaveHeader& Header) {

@@ -45,6 +45,7 @@ class TAlsaWaveDevice final : public TWaveDevice {
   void Wake();
   void StopThread();
   void GiveBack(TWaveHeader* Header);
+  void GiveBackQueued(TWaveHeader* Current);
 
   snd_pcm_t* Pcm = nullptr;
   TWaveOutProc Proc = nullptr;

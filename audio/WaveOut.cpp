@@ -73,6 +73,7 @@ void WaveInit(std::int32_t SampleRate, std::int32_t Channels, std::int32_t BitsP
 
 TWaveResult WaveStart() {
   if (!WaveInitialised) return {false, "the wave buffers are not initialised"};
+  if (WaveHandle) return {false, "already playing"};  // its buffers are queued: leave them be
   WaveStopping.store(false, std::memory_order_release);
   WaveHandle = nullptr;
   TWaveDevice& Device = DeviceLayer();

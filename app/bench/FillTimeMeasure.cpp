@@ -1,8 +1,11 @@
 // Plays the piece on the default sound device for a while, as --no-window does, and reports how
 // long the render hook took for each buffer the device thread refilled (1024 frames, which play
-// for 23.2 ms), and how many underruns the device recovered from. A measurement, not a test:
+// for 23.2 ms): wall time, which is what the device waits for, and the thread's own CPU time,
+// which leaves out time the thread was preempted; and how many underruns the device recovered. A measurement, not a test:
 // run it on a real device or through scripts/measure-fill-time.sh.
 #include <CLI/CLI.hpp>
+
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -19,22 +22,38 @@ namespace {
 constexpr int PrimingFills = 4;  // rendered on the starting thread, not the device thread
 
 // The program's hook, timed. Durations go into room reserved before the sound starts.
+std::int64_t Now(clockid_t Clock) {
+  timespec t;
+  clock_gettime(Clock, &t);
+  return std::int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
 struct TTimedPlayer {
   TPiecePlayer Player;
-  std::vector<std::int64_t> Nanoseconds;
+  std::vector<std::int64_t> WallNanoseconds, CpuNanoseconds;
   std::size_t Count = 0;  // written by the filling thread only; read after the sound stopped
 
   void RenderAudio() {
-    const auto Begin = std::chrono::steady_clock::now();
+    const std::int64_t Wall = Now(CLOCK_MONOTONIC), Cpu = Now(CLOCK_THREAD_CPUTIME_ID);
     Player.RenderAudio();
-    const auto End = std::chrono::steady_clock::now();
-    if (Count < Nanoseconds.size()) {
-      Nanoseconds[Count++] = std::chrono::duration_cast<std::chrono::nanoseconds>(End - Begin).count();
+    if (Count < WallNanoseconds.size()) {
+      CpuNanoseconds[Count] = Now(CLOCK_THREAD_CPUTIME_ID) - Cpu;
+      WallNanoseconds[Count++] = Now(CLOCK_MONOTONIC) - Wall;
     }
   }
 };
 
 double Milliseconds(std::int64_t Nanoseconds) { return double(Nanoseconds) / 1e6; }
+
+// Sorted durations of the refills, leaving out the priming fills.
+void Report(const char* What, const std::vector<std::int64_t>& All, std::size_t Count) {
+  std::vector<std::int64_t> Refills(All.begin() + PrimingFills, All.begin() + std::ptrdiff_t(Count));
+  std::sort(Refills.begin(), Refills.end());
+  const auto At = [&](double Fraction) { return Refills[std::size_t(Fraction * double(Refills.size() - 1))]; };
+  std::printf("%s per buffer: median %.3f ms, 99%% %.3f ms, 99.9%% %.3f ms, worst %.3f ms\n", What,
+              Milliseconds(At(0.5)), Milliseconds(At(0.99)), Milliseconds(At(0.999)),
+              Milliseconds(Refills.back()));
+}
 
 }  // namespace
 
@@ -48,7 +67,8 @@ int main(int argc, char** argv) {
 
   StartUpWithoutWindow(Seed);
   static TTimedPlayer Timed;
-  Timed.Nanoseconds.resize(std::size_t(Seconds * 44100 / 1024) + 64);
+  Timed.WallNanoseconds.resize(std::size_t(Seconds * 44100 / 1024) + 64);
+  Timed.CpuNanoseconds.resize(Timed.WallNanoseconds.size());
   static const TMethod<> Hook = TMethod<>::Of<&TTimedPlayer::RenderAudio>(&Timed);
   SoundSetRenderHook(&Hook);
   const TWaveResult Started = SoundStart();
@@ -65,15 +85,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "fill_time_measure: the device thread refilled no buffer\n");
     return 1;
   }
-  std::vector<std::int64_t> Refills(Timed.Nanoseconds.begin() + PrimingFills,
-                                    Timed.Nanoseconds.begin() + std::ptrdiff_t(Timed.Count));
-  std::sort(Refills.begin(), Refills.end());
-  const auto At = [&](double Fraction) { return Refills[std::size_t(Fraction * double(Refills.size() - 1))]; };
-  std::printf("seed %d, %.0f s: %zu refills on the device thread (buffer plays 23.22 ms)\n", int(Seed),
-              Seconds, Refills.size());
-  std::printf("render per buffer: median %.3f ms, 99%% %.3f ms, 99.9%% %.3f ms, worst %.3f ms\n",
-              Milliseconds(At(0.5)), Milliseconds(At(0.99)), Milliseconds(At(0.999)),
-              Milliseconds(Refills.back()));
+  std::printf("seed %d, %.0f s: %zu refills on the device thread (a buffer plays for 23.22 ms)\n",
+              int(Seed), Seconds, Timed.Count - PrimingFills);
+  Report("render, wall time", Timed.WallNanoseconds, Timed.Count);
+  Report("render, CPU time ", Timed.CpuNanoseconds, Timed.Count);
   std::printf("underruns recovered: %llu\n", static_cast<unsigned long long>(SoundRecoveries()));
   return 0;
 }

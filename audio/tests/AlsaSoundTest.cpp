@@ -118,3 +118,22 @@ TEST_F(AlsaSoundTest, ADeviceCanStartAgainAfterAReset) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(AlsaSoundTest, CloseEndsEvenWhenTheOwnerKeepsRequeuing) {
+  TAlsaConfiguration Configuration(NullCaptureConfiguration);
+  WaveSetFillRoutines(SlowPrimingFill, {});
+  FillCount = 4;  // no slow fills
+  WaveInit(44100, 2, 16, 1024);
+  ASSERT_TRUE(WaveStart());
+  ASSERT_TRUE(WaitUntil([] { return FillCount.load() >= 20; }));
+  // Not stopping: every buffer given back on the way out is refilled and queued again, and
+  // Close must still return (each is given back once; a hang here ends in the test's timeout).
+  WaveHandle->Close();
+  EXPECT_FALSE(WaveDeviceOpen);
+  WaveHandle = nullptr;
+  WaveDone();
+}
+
+}  // namespace

@@ -214,6 +214,16 @@ TEST_F(WaveOutTest, AnUnopenableDeviceIsReportedAndNothingIsFilled) {
   EXPECT_FALSE(WaveInitialised);
 }
 
+TEST_F(WaveOutTest, ASecondStartIsRefusedAndPlayingGoesOn) {
+  InitStereo(2);
+  ASSERT_TRUE(WaveStart());
+  EXPECT_FALSE(WaveStart().Ok);
+  EXPECT_EQ(Device.Calls, (std::vector<std::string>{"Open", "Write 0", "Write 1", "Start"}));
+  EXPECT_EQ(WaveHandle, &Device);
+  Device.PlayOne();
+  EXPECT_EQ(Device.Writes.size(), 3u);
+}
+
 TEST_F(WaveOutTest, NothingHappensWhenNotInitialised) {
   EXPECT_FALSE(WaveStart().Ok);
   WaveStop();
