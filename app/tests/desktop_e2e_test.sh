@@ -5,16 +5,18 @@
 # of the rendered piece, then silence. Screenshots are kept in the artifacts folder.
 set -u
 bin=$1 closer=$2 artifacts=$3
+min_piece_bytes=${4:-176400}  # how much of the piece must have been played at least
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../../testsupport/desktop-env.sh"
-dir=$(mktemp -d)
-trap 'cleanup_desktop_env; rm -rf "$dir"' EXIT
+source "$here/../../scripts/pulse-sandbox.sh"
+dir=$(mktemp -d /tmp/veltikan-desktop-XXXXXX)
+trap 'cleanup_desktop_env; pulse_sandbox_stop; rm -rf "$dir"' EXIT
 mkdir -p "$artifacts"
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 start_xvfb "$dir" || exit 1
-start_pulse_capture "$dir" || exit 1
+pulse_sandbox_start "$dir" || exit 1
 
 # viewable_windows PID: the ids of the process's windows that are on screen, oldest first.
 viewable_windows() {
@@ -75,7 +77,7 @@ close_and_wait "$pid"
 [ "$CLOSE_MS" -lt 2000 ] || fail "closing took $CLOSE_MS ms"
 echo "closed in $CLOSE_MS ms"
 "$bin" --seed 4242 --render - --seconds 20 >"$dir/reference.raw"
-MIN_MATCHED_BYTES=$((44100 * 4)) is_prefix_then_silence "$dir/tee.raw" "$dir/reference.raw" ||
+MIN_MATCHED_BYTES=$min_piece_bytes is_prefix_then_silence "$dir/tee.raw" "$dir/reference.raw" ||
   fail "the device did not get the piece of seed 4242 followed by silence"
 
 # A bad seed: the error box, then a silent window; closing ends the program normally.
