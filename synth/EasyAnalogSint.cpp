@@ -1,5 +1,7 @@
 #include "synth/EasyAnalogSint.h"
 
+#include "synth/VoiceBlock.h"
+
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -36,6 +38,7 @@ float UnitClamp(float Value) {
 
 struct TEnvelopeRates {
   double Attack, Decay, Release;
+  explicit TEnvelopeRates(const float (&Rates)[3]) : Attack(Rates[0]), Decay(Rates[1]), Release(Rates[2]) {}
 };
 
 // One frame of an envelope. Attack runs towards 1 and hands over to decay at 0.9 (compared with
@@ -60,7 +63,7 @@ bool StepEnvelope(std::uint8_t& Stage, float& Level, double Sustain, const TEnve
 
 }  // namespace
 
-void RenderVoice(std::int16_t* Out, std::int32_t Frames, TVoice& Voice) {
+bool StartVoiceBlock(TVoice& Voice) {
   TVoice& v = Voice;
   if (v.NoteOn) {
     v.Osc1Phase = 0;
@@ -77,11 +80,8 @@ void RenderVoice(std::int16_t* Out, std::int32_t Frames, TVoice& Voice) {
     v.FilterVel = 0.0f;
     v.Finished = false;
   }
-  if (v.Finished) {
-    // Requests stay pending: a NoteOff posted now still releases the next note at once.
-    std::memset(Out, 0, static_cast<std::size_t>(Frames) * 2 * sizeof(std::int16_t));
-    return;
-  }
+  // Requests stay pending on a finished voice: a NoteOff posted now still releases the next note.
+  if (v.Finished) return false;
   if (v.NoteOff) {
     v.AmpStage = StageRelease;
     v.PwmStage = StageRelease;
@@ -89,18 +89,34 @@ void RenderVoice(std::int16_t* Out, std::int32_t Frames, TVoice& Voice) {
   }
   v.NoteOn = false;
   v.NoteOff = false;
+  return true;
+}
 
-  // Block coefficients. Rates, damping and clip level are named floats: rounded once here.
-  const TEnvelopeRates AmpRates{EnvelopeRate(v.AmpAttack), EnvelopeRate(v.AmpDecay),
-                                EnvelopeRate(v.AmpRelease)};
-  const TEnvelopeRates PwmRates{EnvelopeRate(v.PwmAttack), EnvelopeRate(v.PwmDecay),
-                                EnvelopeRate(v.PwmRelease)};
-  const TEnvelopeRates CutoffRates{EnvelopeRate(v.CutoffAttack), EnvelopeRate(v.CutoffDecay),
-                                   EnvelopeRate(v.CutoffRelease)};
-  // 0.79433 at resonance 0, 0.98841 at resonance 1.
-  const double Damping =
-      PowerOrZero(static_cast<float>(static_cast<double>(v.Resonance) * 0.79 + 0.1), 0.1f);
-  const float ClipLevel = static_cast<float>((1.0 - v.Drive) * 3.0);
+TVoiceCoefficients VoiceCoefficients(const TVoice& v) {
+  // Rates, damping and clip level are named floats: rounded once here.
+  return TVoiceCoefficients{
+      .Rates = {{EnvelopeRate(v.AmpAttack), EnvelopeRate(v.AmpDecay), EnvelopeRate(v.AmpRelease)},
+                {EnvelopeRate(v.PwmAttack), EnvelopeRate(v.PwmDecay), EnvelopeRate(v.PwmRelease)},
+                {EnvelopeRate(v.CutoffAttack), EnvelopeRate(v.CutoffDecay), EnvelopeRate(v.CutoffRelease)}},
+      // 0.79433 at resonance 0, 0.98841 at resonance 1.
+      .Damping = PowerOrZero(static_cast<float>(static_cast<double>(v.Resonance) * 0.79 + 0.1), 0.1f),
+      .ClipLevel = static_cast<float>((1.0 - v.Drive) * 3.0),
+  };
+}
+
+void RenderVoice(std::int16_t* Out, std::int32_t Frames, TVoice& Voice) {
+  TVoice& v = Voice;
+  if (!StartVoiceBlock(v)) {
+    std::memset(Out, 0, static_cast<std::size_t>(Frames) * 2 * sizeof(std::int16_t));
+    return;
+  }
+
+  const TVoiceCoefficients Block = VoiceCoefficients(v);
+  const TEnvelopeRates AmpRates(Block.Rates[EnvelopeAmp]);
+  const TEnvelopeRates PwmRates(Block.Rates[EnvelopePwm]);
+  const TEnvelopeRates CutoffRates(Block.Rates[EnvelopeCutoff]);
+  const double Damping = Block.Damping;
+  const float ClipLevel = Block.ClipLevel;
   const double Tone = v.Tone;
   const double Volume = v.Volume;
   const double Pan = v.Pan;

@@ -1,0 +1,262 @@
+// The lane renderer's frame loop, written once over an instruction-set traits class (Isa) and
+// compiled in one translation unit per instruction set. Each lane is one voice and follows the
+// reference RenderVoice operation by operation: the same double operations in the same order,
+// RoundToFloat (double -> float -> double) exactly where the reference stores a float, and masks
+// with selects where it branches. Nothing is fused, reordered or approximated.
+//
+// Isa provides, for Isa::Lanes lanes: V (doubles), M (lane mask), I (uint32/int32 lanes) and
+// these operations:
+//   Set, Load, Store, Add, Sub, Mul, Div, RoundToFloat,
+//   Min(a, b) = a < b ? a : b, Max(a, b) = a > b ? a : b (per lane, exactly as written),
+//   Gt, Ge, Lt, Eq (ordered, false on NaN), And, Or, AndNot(a, b) = b and not a, Any,
+//   Keep(m, v) = m ? v : +0.0, Select(m, a, b) = m ? a : b,
+//   LoadU32, StoreU32, AddU32, Triangle(phase) -> V, TruncLow16(v) -> I,
+//   MixAdd(left, right, frame): adds the sums of the lanes into frame[0] and frame[1],
+//   StoreI32(int32* p, I).
+// Everything here has internal linkage: each instruction set's copy stays in its own object.
+#pragma once
+
+#include <cstdint>
+
+#include "synth/LaneBlock.h"
+
+namespace {
+
+template <int... k>
+struct TPackList {};
+template <int N, int... k>
+struct TMakePackList : TMakePackList<N - 1, N - 1, k...> {};
+template <int... k>
+struct TMakePackList<0, k...> {
+  using Type = TPackList<k...>;
+};
+
+// Calls Body.operator()<k>() for k = 0..K-1, unrolled at compile time so that every pack's
+// values stay in registers and the K independent chains interleave.
+template <typename TBody, int... k>
+[[gnu::always_inline]] inline void ForEachPackIn(TBody& Body, TPackList<k...>) {
+  (Body.template operator()<k>(), ...);
+}
+template <int K, typename TBody>
+[[gnu::always_inline]] inline void ForEachPack(TBody&& Body) {
+  ForEachPackIn(Body, typename TMakePackList<K>::Type{});
+}
+
+// One native vector's worth of lanes: its parameters and its running state.
+template <class Isa>
+struct TPack {
+  using V = typename Isa::V;
+  using M = typename Isa::M;
+  using I = typename Isa::I;
+
+  // parameters
+  V PwmEnvDepth, PwmOsc2Depth, PwmOsc3Depth;
+  V CutoffEnvDepth, CutoffOsc2Depth, CutoffOsc3Depth;
+  V Damping, ClipLevel, NegClipLevel, Tone, Volume, Pan, OneMinusPan;
+  M ClipDivides;  // ClipLevel < 3: the clipper scales back up
+  V Sustain[3], DecayRate[3];
+  I Step[3];
+
+  // state
+  I Phase[3];
+  V Level[3];
+  V Target[3], Rate[3];  // the current stage's target level and rate per envelope
+  M Attack[3];           // lanes in attack: they hand over to decay at 0.9
+  M Held[3];             // lanes in a stage other than 0..2: the level does not move
+  M Release;             // amplitude lanes in release: they may finish
+  M Finished;
+  V FilterPos, FilterVel, ToneLevel;
+};
+
+template <class Isa>
+[[gnu::always_inline]] inline void LoadPack(TPack<Isa>& P, const TLaneBlock& B, int First) {
+  using V = typename Isa::V;
+  const V Zero = Isa::Set(0.0), One = Isa::Set(1.0), Two = Isa::Set(2.0);
+  P.PwmEnvDepth = Isa::Load(B.PwmEnvDepth + First);
+  P.PwmOsc2Depth = Isa::Load(B.PwmOsc2Depth + First);
+  P.PwmOsc3Depth = Isa::Load(B.PwmOsc3Depth + First);
+  P.CutoffEnvDepth = Isa::Load(B.CutoffEnvDepth + First);
+  P.CutoffOsc2Depth = Isa::Load(B.CutoffOsc2Depth + First);
+  P.CutoffOsc3Depth = Isa::Load(B.CutoffOsc3Depth + First);
+  P.Damping = Isa::Load(B.Damping + First);
+  P.ClipLevel = Isa::Load(B.ClipLevel + First);
+  P.NegClipLevel = Isa::Sub(Zero, P.ClipLevel);  // exact: the float's negation
+  P.ClipDivides = Isa::Lt(P.ClipLevel, Isa::Set(3.0));
+  P.Tone = Isa::Load(B.Tone + First);
+  P.Volume = Isa::Load(B.Volume + First);
+  P.Pan = Isa::Load(B.Pan + First);
+  P.OneMinusPan = Isa::Load(B.OneMinusPan + First);
+  for (int e = 0; e < 3; ++e) {
+    P.Sustain[e] = Isa::Load(B.Sustain[e] + First);
+    P.DecayRate[e] = Isa::Load(B.Rate[e][1] + First);
+    P.Step[e] = Isa::LoadU32(B.Step[e] + First);
+    P.Phase[e] = Isa::LoadU32(B.Phase[e] + First);
+    P.Level[e] = Isa::Load(B.Level[e] + First);
+    const V Stage = Isa::Load(B.Stage[e] + First);
+    const auto InAttack = Isa::Eq(Stage, Zero);
+    const auto InDecay = Isa::Eq(Stage, One);
+    const auto InRelease = Isa::Eq(Stage, Two);
+    P.Attack[e] = InAttack;
+    P.Held[e] = Isa::AndNot(Isa::Or(InAttack, Isa::Or(InDecay, InRelease)), Isa::Eq(Stage, Stage));
+    // Attack runs towards 1, decay towards the sustain level, release towards 0.
+    P.Target[e] = Isa::Select(InAttack, One, Isa::Keep(InDecay, P.Sustain[e]));
+    P.Rate[e] = Isa::Select(InAttack, Isa::Load(B.Rate[e][0] + First),
+                            Isa::Select(InDecay, P.DecayRate[e],
+                                        Isa::Keep(InRelease, Isa::Load(B.Rate[e][2] + First))));
+    if (e == 0) P.Release = InRelease;
+  }
+  P.Finished = Isa::Gt(Isa::Load(B.Finished + First), Zero);
+  P.FilterPos = Isa::Load(B.FilterPos + First);
+  P.FilterVel = Isa::Load(B.FilterVel + First);
+  P.ToneLevel = Isa::Load(B.ToneLevel + First);
+}
+
+template <class Isa>
+[[gnu::always_inline]] inline void StorePack(const TPack<Isa>& P, TLaneBlock& B, int First) {
+  using V = typename Isa::V;
+  const V Zero = Isa::Set(0.0), One = Isa::Set(1.0);
+  for (int e = 0; e < 3; ++e) {
+    Isa::StoreU32(B.Phase[e] + First, P.Phase[e]);
+    Isa::Store(B.Level[e] + First, P.Level[e]);
+    // A lane that started in attack and left it has handed over to decay.
+    const V Stage = Isa::Load(B.Stage[e] + First);
+    const auto HandedOver = Isa::AndNot(P.Attack[e], Isa::Eq(Stage, Zero));
+    Isa::Store(B.Stage[e] + First, Isa::Select(HandedOver, One, Stage));
+  }
+  Isa::Store(B.Finished + First, Isa::Keep(P.Finished, One));
+  Isa::Store(B.FilterPos + First, P.FilterPos);
+  Isa::Store(B.FilterVel + First, P.FilterVel);
+  Isa::Store(B.ToneLevel + First, P.ToneLevel);
+}
+
+// Clamps to 0..1 exactly as the reference: a value not >= 0 (NaN included) becomes +0, a value
+// above 1 becomes 1; -0 stays -0.
+template <class Isa>
+[[gnu::always_inline]] inline typename Isa::V UnitClamp(typename Isa::V Value) {
+  const auto Zero = Isa::Set(0.0);
+  return Isa::Min(Isa::Set(1.0), Isa::Keep(Isa::Ge(Value, Zero), Value));
+}
+
+// One frame of one pack; returns the left and right samples as sign-extended low 16 bits.
+template <class Isa>
+[[gnu::always_inline]] inline void StepFrame(TPack<Isa>& P, bool AnyClipDivides, bool AnyHeld,
+                                             typename Isa::I& Left, typename Isa::I& Right) {
+  using V = typename Isa::V;
+  const V Zero = Isa::Set(0.0), Half = Isa::Set(0.5), One = Isa::Set(1.0);
+
+  const V o1 = Isa::Triangle(P.Phase[0]);
+  const V o2 = Isa::Sub(Isa::Triangle(P.Phase[1]), Half);
+  const V o3 = Isa::Sub(Isa::Triangle(P.Phase[2]), Half);
+
+  const V W = UnitClamp<Isa>(Isa::RoundToFloat(Isa::Add(
+      Isa::Add(Isa::Add(Isa::Mul(Isa::Sub(P.Level[1], Half), P.PwmEnvDepth), Half),
+               Isa::Mul(o2, P.PwmOsc2Depth)),
+      Isa::Mul(o3, P.PwmOsc3Depth))));
+  const V C = UnitClamp<Isa>(Isa::RoundToFloat(
+      Isa::Add(Isa::Add(Isa::Mul(P.Level[2], P.CutoffEnvDepth), Isa::Mul(o2, P.CutoffOsc2Depth)),
+               Isa::Mul(o3, P.CutoffOsc3Depth))));
+
+  // Pulse: 0 up to W, then a rising edge over 0.02 of the triangle, then 1. The division is
+  // only needed, and only done, when some lane is on the edge.
+  const V Edge = Isa::Set(0.02);
+  const auto AboveW = Isa::Gt(o1, W);
+  const V Above = Isa::Sub(o1, W);
+  V p = Isa::Keep(AboveW, One);
+  const auto OnEdge = Isa::And(AboveW, Isa::Lt(Above, Edge));
+  if (Isa::Any(OnEdge)) p = Isa::Select(OnEdge, Isa::RoundToFloat(Isa::Div(Above, Edge)), p);
+  const V x = Isa::RoundToFloat(Isa::Sub(Isa::Add(p, W), One));
+
+  P.FilterVel = Isa::RoundToFloat(Isa::Add(Isa::Mul(Isa::Sub(x, P.FilterPos), C), P.FilterVel));
+  P.FilterPos = Isa::RoundToFloat(Isa::Mul(Isa::Add(P.FilterPos, P.FilterVel), P.Damping));
+
+  V y = Isa::Min(P.ClipLevel, P.FilterPos);  // y > ClipLevel ? ClipLevel : y
+  y = Isa::Max(P.NegClipLevel, y);           // -ClipLevel > y ? -ClipLevel : y
+  if (AnyClipDivides) y = Isa::Select(P.ClipDivides, Isa::RoundToFloat(Isa::Div(y, P.ClipLevel)), y);
+
+  P.ToneLevel = Isa::RoundToFloat(Isa::Add(Isa::Mul(Isa::Sub(y, P.ToneLevel), P.Tone), P.ToneLevel));
+
+  const V A = Isa::RoundToFloat(
+      Isa::Mul(Isa::Mul(Isa::Mul(Isa::Sub(P.ToneLevel, Half), P.Level[0]), P.Volume), Isa::Set(65000.0)));
+  Left = Isa::TruncLow16(Isa::Mul(A, P.Pan));
+  Right = Isa::TruncLow16(Isa::Mul(P.OneMinusPan, A));
+
+  for (int e = 0; e < 3; ++e) P.Phase[e] = Isa::AddU32(P.Phase[e], P.Step[e]);
+
+  // Envelopes, after the sample: level = (target - level) * rate + level in every stage.
+  for (int e = 0; e < 3; ++e) {
+    V Level = Isa::RoundToFloat(Isa::Add(Isa::Mul(Isa::Sub(P.Target[e], P.Level[e]), P.Rate[e]), P.Level[e]));
+    if (AnyHeld) Level = Isa::Select(P.Held[e], P.Level[e], Level);
+    P.Level[e] = Level;
+    if (Isa::Any(P.Attack[e])) {
+      const auto HandOver = Isa::And(P.Attack[e], Isa::Ge(Level, Isa::Set(0.9)));
+      if (Isa::Any(HandOver)) {
+        P.Attack[e] = Isa::AndNot(HandOver, P.Attack[e]);
+        P.Target[e] = Isa::Select(HandOver, P.Sustain[e], P.Target[e]);
+        P.Rate[e] = Isa::Select(HandOver, P.DecayRate[e], P.Rate[e]);
+      }
+    }
+  }
+  // Only the amplitude envelope finishes the voice, when a release step falls below 0.00001.
+  if (Isa::Any(P.Release))
+    P.Finished = Isa::Or(P.Finished, Isa::And(P.Release, Isa::Lt(P.Level[0], Isa::Set(0.00001))));
+  (void)Zero;
+}
+
+// Runs a whole block of K packs (K * Isa::Lanes lanes), handing each frame's samples to Sink.
+template <class Isa, int K, typename TSink>
+[[gnu::always_inline]] inline void RunBlock(TLaneBlock& Block, std::int32_t Frames, TSink&& Sink) {
+  constexpr int L = Isa::Lanes;
+  TPack<Isa> Packs[K];
+  bool AnyClipDivides = false, AnyHeld = false;
+  ForEachPack<K>([&]<int k>() {
+    LoadPack<Isa>(Packs[k], Block, k * L);
+    AnyClipDivides = AnyClipDivides || Isa::Any(Packs[k].ClipDivides);
+    for (int e = 0; e < 3; ++e) AnyHeld = AnyHeld || Isa::Any(Packs[k].Held[e]);
+  });
+  for (std::int32_t f = 0; f < Frames; ++f) {
+    typename Isa::I Left[K], Right[K];
+    ForEachPack<K>([&]<int k>() { StepFrame<Isa>(Packs[k], AnyClipDivides, AnyHeld, Left[k], Right[k]); });
+    Sink(f, Left, Right);
+  }
+  ForEachPack<K>([&]<int k>() { StorePack<Isa>(Packs[k], Block, k * L); });
+}
+
+template <class Isa, int K>
+void MixBlock(TLaneBlock& Block, std::int32_t Frames, std::int32_t* Mix) {
+  using I = typename Isa::I;
+  RunBlock<Isa, K>(Block, Frames, [Mix](std::int32_t f, const I* Left, const I* Right) {
+    I SumLeft = Left[0], SumRight = Right[0];
+    for (int k = 1; k < K; ++k) {
+      SumLeft = Isa::AddU32(SumLeft, Left[k]);
+      SumRight = Isa::AddU32(SumRight, Right[k]);
+    }
+    Isa::MixAdd(SumLeft, SumRight, Mix + 2 * f);
+  });
+}
+
+template <class Isa, int K>
+void RenderBlock(TLaneBlock& Block, std::int32_t Frames, std::int16_t* const* Outs) {
+  using I = typename Isa::I;
+  constexpr int L = Isa::Lanes;
+  RunBlock<Isa, K>(Block, Frames, [Outs](std::int32_t f, const I* Left, const I* Right) {
+    for (int k = 0; k < K; ++k) {
+      alignas(64) std::int32_t l[16], r[16];
+      Isa::StoreI32(l, Left[k]);
+      Isa::StoreI32(r, Right[k]);
+      for (int j = 0; j < L; ++j) {
+        std::int16_t* Out = Outs[k * L + j];
+        if (Out == nullptr) continue;
+        Out[2 * f] = static_cast<std::int16_t>(l[j]);
+        Out[2 * f + 1] = static_cast<std::int16_t>(r[j]);
+      }
+    }
+  });
+}
+
+template <class Isa, int K>
+constexpr TLaneKernel MakeLaneKernel() {
+  static_assert(K * Isa::Lanes <= TLaneBlock::MaxLanes);
+  return TLaneKernel{K * Isa::Lanes, &MixBlock<Isa, K>, &RenderBlock<Isa, K>};
+}
+
+}  // namespace
