@@ -1,10 +1,14 @@
 #include "synth/EasyAnalogSint.h"
 
+#include "synth/LaneBlock.h"
+#include "synth/TickWorkers.h"
 #include "synth/VoiceBlock.h"
+#include "synth/VoiceLanes.h"
 
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <algorithm>
 
 // Arithmetic convention of this file: every formula is evaluated in double, one operation at a
 // time in the written order (the build forbids contraction into fused multiply-adds), and a value
@@ -170,13 +174,45 @@ void RenderVoice(std::int16_t* Out, std::int32_t Frames, TVoice& Voice) {
   }
 }
 
+// One thread's part of a tick: the sum of its voices, and its lane scratch.
+struct TAnalogMultiVoiceEngine::TTickShare {
+  alignas(64) std::int32_t Mix[MaxTickFrames * 2];  // left, right per frame
+  TLaneBlock Block;
+};
+
+// Everything the lane renderer needs per tick, allocated when the thread count is set.
+struct TAnalogMultiVoiceEngine::TTickWork {
+  std::unique_ptr<TTickShare[]> Shares;
+  std::unique_ptr<TTickWorkers> Workers;  // none with one thread
+  int Threads = 1;
+  // The voices that sound in the current tick (started, not finished), in index order.
+  TVoice* Sounding[VoiceCount];
+  int SoundingCount = 0;
+  std::int32_t TickFrames = 0;
+};
+
 TAnalogMultiVoiceEngine::TAnalogMultiVoiceEngine() {
   for (TVoice& Voice : Voices) {
     Voice = TVoice{};
     Voice.Finished = true;
   }
+  SetThreads(1);
 }
 
+TAnalogMultiVoiceEngine::~TAnalogMultiVoiceEngine() = default;
+
+void TAnalogMultiVoiceEngine::SetThreads(int Count) {
+  Count = std::clamp(Count, 1, VoiceCount);
+  if (Work && Work->Threads == Count) return;
+  Work.reset();  // joins the old workers first
+  auto New = std::make_unique<TTickWork>();
+  New->Threads = Count;
+  New->Shares = std::make_unique<TTickShare[]>(static_cast<std::size_t>(Count));
+  if (Count > 1) New->Workers = std::make_unique<TTickWorkers>(Count);
+  Work = std::move(New);
+}
+
+int TAnalogMultiVoiceEngine::Threads() const { return Work->Threads; }
 std::int32_t TAnalogMultiVoiceEngine::TickFrames() const {
   return static_cast<std::int32_t>(SampleRate / ((Tempo / 60.0) * 16.0));
 }
@@ -202,16 +238,57 @@ void TAnalogMultiVoiceEngine::RenderTick(std::int32_t Tick) {
   }
   if (OnTick) OnTick();
 
-  std::int16_t Scratch[MaxTickFrames * 2];
-  for (TVoice& Voice : Voices) {
-    RenderVoice(Scratch, Tick, Voice);
-    for (std::int32_t k = 0; k < Tick; ++k) {
-      std::int32_t* Sum = MixRing[(WritePos + k) & (RingFrames - 1)];
-      Sum[0] += Scratch[2 * k];
-      Sum[1] += Scratch[2 * k + 1];
+  if (LaneSet == TLaneSet::Scalar && Work->Threads == 1) {
+    // The reference: every voice through RenderVoice, finished ones as zeros.
+    std::int16_t Scratch[MaxTickFrames * 2];
+    for (TVoice& Voice : Voices) {
+      RenderVoice(Scratch, Tick, Voice);
+      for (std::int32_t k = 0; k < Tick; ++k) {
+        std::int32_t* Sum = MixRing[(WritePos + k) & (RingFrames - 1)];
+        Sum[0] += Scratch[2 * k];
+        Sum[1] += Scratch[2 * k + 1];
+      }
     }
+  } else {
+    RenderTickInLanes(Tick);
   }
   WritePos += Tick;
+}
+
+// Finished voices add only zeros, so they are skipped; the sounding ones are split between the
+// threads in index order and rendered in lane groups. Each thread sums into its own buffer and
+// the buffers are added into the ring: integer sums, so neither the split nor the order matters.
+void TAnalogMultiVoiceEngine::RenderTickInLanes(std::int32_t Tick) {
+  TTickWork& w = *Work;
+  w.SoundingCount = 0;
+  for (TVoice& Voice : Voices)
+    if (StartVoiceBlock(Voice)) w.Sounding[w.SoundingCount++] = &Voice;
+  w.TickFrames = Tick;
+
+  if (w.Workers) w.Workers->Run(TMethod<int>::Of<&TAnalogMultiVoiceEngine::RenderShare>(this));
+  else RenderShare(0);
+
+  for (int t = 0; t < w.Threads; ++t) {
+    const std::int32_t* Mix = w.Shares[t].Mix;
+    for (std::int32_t k = 0; k < Tick; ++k) {
+      std::int32_t* Sum = MixRing[(WritePos + k) & (RingFrames - 1)];
+      Sum[0] += Mix[2 * k];
+      Sum[1] += Mix[2 * k + 1];
+    }
+  }
+}
+
+// Thread Index's part of the tick: a contiguous run of the sounding voices.
+void TAnalogMultiVoiceEngine::RenderShare(int Index) {
+  TTickWork& w = *Work;
+  TTickShare& Share = w.Shares[Index];
+  const std::int32_t Tick = w.TickFrames;
+  std::fill_n(Share.Mix, 2 * Tick, 0);
+  const int First = w.SoundingCount * Index / w.Threads;
+  const int Last = w.SoundingCount * (Index + 1) / w.Threads;
+  const int Group = LaneGroupSize(LaneSet);
+  for (int i = First; i < Last; i += Group)
+    MixVoiceGroup(LaneSet, w.Sounding + i, std::min(Group, Last - i), Tick, Share.Mix, Share.Block);
 }
 
 void TAnalogMultiVoiceEngine::CopyVoice(int Dest, int Src) {

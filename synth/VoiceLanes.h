@@ -6,21 +6,9 @@
 #include <cstdint>
 
 #include "synth/EasyAnalogSint.h"
+#include "synth/LaneSet.h"
 
 struct TLaneBlock;
-
-enum class TLaneSet : std::uint8_t {
-  Scalar,  // RenderVoice, one voice at a time
-  Sse2,    // x86-64 baseline: 2 voices per vector
-  Avx2,    // 4 voices per vector
-  Avx512,  // AVX-512F: 8 voices per vector
-};
-
-// Whether this build and this CPU can run Set.
-bool LaneSetSupported(TLaneSet Set);
-// The widest supported set.
-TLaneSet BestLaneSet();
-const char* LaneSetName(TLaneSet Set);
 
 // Voices rendered together by one kernel call of Set (1 for Scalar).
 int LaneGroupSize(TLaneSet Set);
