@@ -104,11 +104,13 @@ TEST(EngineGolden, TenSecondsOfNotesAndReleases) {
 TEST(EngineGolden, SameBytesWithEveryInstructionSetAndThreadCount) {
   const auto Reference = RenderScore({1024}, TenSeconds, 0, TLaneSet::Scalar, 1);
   EXPECT_EQ(Sha256Hex(Reference.data(), Reference.size() * 2), "18557d106c6f62d9083354b02f078de5309eed179fda52f715eb2ab0adf8127f");
-  for (TLaneSet Set : {TLaneSet::Scalar, TLaneSet::Sse2, TLaneSet::Avx2, TLaneSet::Avx512})
-    for (int Threads : {1, 2})
-      if (LaneSetSupported(Set) && !(Set == TLaneSet::Scalar && Threads == 1))
-        EXPECT_TRUE(RenderScore({1024}, TenSeconds, 0, Set, Threads) == Reference)
-            << LaneSetName(Set) << ", " << Threads << " thread(s)";
+  for (TLaneSet Set : {TLaneSet::Scalar, TLaneSet::Sse2, TLaneSet::Avx2, TLaneSet::Avx512}) {
+    for (int Threads : {1, 2}) {
+      if (!LaneSetSupported(Set) || (Set == TLaneSet::Scalar && Threads == 1)) continue;
+      EXPECT_TRUE(RenderScore({1024}, TenSeconds, 0, Set, Threads) == Reference)
+          << LaneSetName(Set) << ", " << Threads << " thread(s)";
+    }
+  }
 }
 
 TEST(EngineGolden, OutputDoesNotDependOnTheCallSize) {
