@@ -1,12 +1,89 @@
+// Program entry: the command line decides between the desktop program, windowless playback and
+// rendering to a file. All of them share the one start-up and the one render path.
+#include <CLI/CLI.hpp>
+
+#include <cmath>
 #include <cstdio>
-#include <cstring>
+#include <optional>
+#include <string>
+
+#include "app/RenderCommand.h"
+#include "runtime/IntegerText.h"
+
+namespace {
+
+constexpr int ExitFailure = 1;
+constexpr int ExitBadInput = 2;
+
+struct TCommandLine {
+  std::string SeedText;
+  std::string RenderPath;
+  double Seconds = 0;
+  bool NoWindow = false;
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
-    std::puts("veltikan 0.1.0");
-    return 0;
+  CLI::App App("Вельтикан: composes a piece of music from a whole number and plays it.\n"
+               "Without options it asks for the number in a dialog.",
+               "veltikan");
+  App.set_version_flag("--version", "veltikan " VELTIKAN_VERSION);
+  TCommandLine Options;
+  CLI::Option* SeedOption = App.add_option(
+      "--seed", Options.SeedText,
+      "The number that decides the piece, instead of the dialog: a 32-bit integer, "
+      "decimal or hexadecimal ($1F, 0x1F)")
+      ->type_name("N");
+  CLI::Option* NoWindowOption =
+      App.add_flag("--no-window", Options.NoWindow, "Play without a window until Ctrl-C or SIGTERM");
+  CLI::Option* RenderOption = App.add_option(
+      "--render", Options.RenderPath,
+      "Write the piece to FILE instead of playing it: .wav or .flac (16-bit), or - for raw "
+      "signed 16-bit little-endian stereo at 44100 frames/s on standard output");
+  RenderOption->type_name("FILE");
+  CLI::Option* SecondsOption =
+      App.add_option("--seconds", Options.Seconds, "How much to render (default: one whole cycle, 22 min 45 s)")
+          ->type_name("S")
+          ->needs(RenderOption)
+          ->check(CLI::PositiveNumber);
+  NoWindowOption->excludes(RenderOption);
+  App.footer("Exit status: 0 done, 1 failure (sound device, file, display), 2 bad input.");
+
+  try {
+    App.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    const int Status = App.exit(e);
+    return Status == 0 ? 0 : ExitBadInput;
   }
-  std::puts("Вельтикан: composes a piece of music from a number and plays it.\n"
-            "The piece and its sound come in the next steps of development.");
-  return 0;
+
+  std::optional<std::int32_t> Seed;
+  if (*SeedOption) {
+    try {
+      Seed = StrToInt(Options.SeedText);
+    } catch (const EConvertError& e) {
+      std::fprintf(stderr, "veltikan: %s\n", e.what());
+      return ExitBadInput;
+    }
+  }
+
+  if (*RenderOption) {
+    if (!Seed) {
+      std::fprintf(stderr, "veltikan: --render needs --seed N\n");
+      return ExitBadInput;
+    }
+    TRenderRequest Request;
+    Request.Seed = *Seed;
+    Request.Path = Options.RenderPath;
+    Request.Frames = *SecondsOption ? std::llround(Options.Seconds * 44100.0) : PieceCycleFrames;
+    if (Request.Frames < 1 || Options.Seconds > 1e6) {
+      std::fprintf(stderr, "veltikan: --seconds must lie between 1/44100 and 1000000\n");
+      return ExitBadInput;
+    }
+    return RunRender(Request);
+  }
+
+  std::fprintf(stderr, "veltikan: playing needs the sound device, which this build cannot open yet; "
+                       "use --render FILE\n");
+  return ExitFailure;
 }

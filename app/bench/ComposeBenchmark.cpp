@@ -1,0 +1,26 @@
+// Start-up cost before the first buffer: creating engine and sequencer (8 MiB grid) and composing.
+#include <benchmark/benchmark.h>
+
+#include "app/StartUp.h"
+
+namespace {
+
+void BM_ComposeFromSeed(benchmark::State& State) {
+  CreateSynthAndSequencer();
+  std::int32_t Seed = 0;
+  for (auto _ : State) {
+    ComposeFromSeed(Seed++);
+    benchmark::DoNotOptimize(Sequencer->Cells[0][0]);
+  }
+}
+BENCHMARK(BM_ComposeFromSeed)->Unit(benchmark::kMillisecond);
+
+void BM_WholeStartUp(benchmark::State& State) {
+  for (auto _ : State) {
+    StartUpWithoutWindow(12345);
+    benchmark::DoNotOptimize(Sequencer->Cells[0][0]);
+  }
+}
+BENCHMARK(BM_WholeStartUp)->Unit(benchmark::kMillisecond);
+
+}  // namespace
