@@ -10,7 +10,8 @@
 //   Min(a, b) = a < b ? a : b, Max(a, b) = a > b ? a : b (per lane, exactly as written),
 //   Gt, Ge, Lt, Eq (ordered, false on NaN), And, Or, AndNot(a, b) = b and not a, Any,
 //   Keep(m, v) = m ? v : +0.0, Select(m, a, b) = m ? a : b,
-//   LoadU32, StoreU32, AddU32, Triangle(phase) -> V, TruncLow16(v) -> I,
+//   SameBits(a, b): every lane of a has the bits of b,
+//   LoadU32, StoreU32, AddU32, Triangle(phase, offset) -> V, TruncLow16(v) -> I,
 //   MixAdd(left, right, frame): adds the sums of the lanes into frame[0] and frame[1],
 //   StoreI32(int32* p, I).
 // Everything here has internal linkage: each instruction set's copy stays in its own object.
@@ -49,9 +50,10 @@ struct TPack {
   using M = typename Isa::M;
   using I = typename Isa::I;
 
-  // parameters
+  // parameters; the oscillator depths are divided by 32768 (exactly), see StepFrame
   V PwmEnvDepth, PwmOsc2Depth, PwmOsc3Depth;
   V CutoffEnvDepth, CutoffOsc2Depth, CutoffOsc3Depth;
+  bool PwmOsc2Zero, PwmOsc3Zero;  // every lane's depth is +0 or -0
   V Damping, ClipLevel, NegClipLevel, Tone, Volume, Pan, OneMinusPan;
   M ClipDivides;  // ClipLevel < 3: the clipper scales back up
   V Sustain[3], DecayRate[3];
@@ -66,6 +68,14 @@ struct TPack {
   M Release;             // amplitude lanes in release: they may finish
   M Finished;
   V FilterPos, FilterVel, ToneLevel;
+
+  // Work saved while nothing changes. An envelope whose step left every lane's level with the
+  // same bits (and handed no lane over) is frozen: the next steps compute the same function of
+  // the same level, so they would keep it forever. Skipping them leaves every bit as it is.
+  bool Frozen[3];
+  bool WConstant;  // the pulse width depends only on a frozen level: W holds it
+  V W;
+  V CutoffFromEnvelope;  // CutoffLevel * CutoffEnvDepth of the current level
 };
 
 template <class Isa>
@@ -73,11 +83,14 @@ template <class Isa>
   using V = typename Isa::V;
   const V Zero = Isa::Set(0.0), One = Isa::Set(1.0), Two = Isa::Set(2.0);
   P.PwmEnvDepth = Isa::Load(B.PwmEnvDepth + First);
-  P.PwmOsc2Depth = Isa::Load(B.PwmOsc2Depth + First);
-  P.PwmOsc3Depth = Isa::Load(B.PwmOsc3Depth + First);
+  const V Scale = Isa::Set(1.0 / 32768.0);
+  P.PwmOsc2Depth = Isa::Mul(Isa::Load(B.PwmOsc2Depth + First), Scale);
+  P.PwmOsc3Depth = Isa::Mul(Isa::Load(B.PwmOsc3Depth + First), Scale);
+  P.PwmOsc2Zero = !Isa::Any(Isa::AndNot(Isa::Eq(P.PwmOsc2Depth, Zero), Isa::Eq(Zero, Zero)));
+  P.PwmOsc3Zero = !Isa::Any(Isa::AndNot(Isa::Eq(P.PwmOsc3Depth, Zero), Isa::Eq(Zero, Zero)));
   P.CutoffEnvDepth = Isa::Load(B.CutoffEnvDepth + First);
-  P.CutoffOsc2Depth = Isa::Load(B.CutoffOsc2Depth + First);
-  P.CutoffOsc3Depth = Isa::Load(B.CutoffOsc3Depth + First);
+  P.CutoffOsc2Depth = Isa::Mul(Isa::Load(B.CutoffOsc2Depth + First), Scale);
+  P.CutoffOsc3Depth = Isa::Mul(Isa::Load(B.CutoffOsc3Depth + First), Scale);
   P.Damping = Isa::Load(B.Damping + First);
   P.ClipLevel = Isa::Load(B.ClipLevel + First);
   P.NegClipLevel = Isa::Sub(Zero, P.ClipLevel);  // exact: the float's negation
@@ -109,6 +122,10 @@ template <class Isa>
   P.FilterPos = Isa::Load(B.FilterPos + First);
   P.FilterVel = Isa::Load(B.FilterVel + First);
   P.ToneLevel = Isa::Load(B.ToneLevel + First);
+  for (bool& Frozen : P.Frozen) Frozen = false;
+  P.WConstant = false;
+  P.W = Zero;
+  P.CutoffFromEnvelope = Zero;
 }
 
 template <class Isa>
@@ -142,19 +159,29 @@ template <class Isa>
 [[gnu::always_inline]] inline void StepFrame(TPack<Isa>& P, bool AnyClipDivides, bool AnyHeld,
                                              typename Isa::I& Left, typename Isa::I& Right) {
   using V = typename Isa::V;
-  const V Zero = Isa::Set(0.0), Half = Isa::Set(0.5), One = Isa::Set(1.0);
+  const V Half = Isa::Set(0.5), One = Isa::Set(1.0);
 
-  const V o1 = Isa::Triangle(P.Phase[0]);
-  const V o2 = Isa::Sub(Isa::Triangle(P.Phase[1]), Half);
-  const V o3 = Isa::Sub(Isa::Triangle(P.Phase[2]), Half);
+  // o1 is the triangle in 0..1. o2 and o3 are kept 32768 times larger, as the exact integers
+  // t - 16384, and their depths 32768 times smaller: o2 * Depth is the same product, scaled by
+  // powers of two on the way, which rounds exactly as the reference's.
+  const V o1 = Isa::Mul(Isa::Triangle(P.Phase[0], 0), Isa::Set(1.0 / 32768.0));
+  const V o2 = Isa::Triangle(P.Phase[1], 16384);
+  const V o3 = Isa::Triangle(P.Phase[2], 16384);
 
-  const V W = UnitClamp<Isa>(Isa::RoundToFloat(Isa::Add(
-      Isa::Add(Isa::Add(Isa::Mul(Isa::Sub(P.Level[1], Half), P.PwmEnvDepth), Half),
-               Isa::Mul(o2, P.PwmOsc2Depth)),
-      Isa::Mul(o3, P.PwmOsc3Depth))));
-  const V C = UnitClamp<Isa>(Isa::RoundToFloat(
-      Isa::Add(Isa::Add(Isa::Mul(P.Level[2], P.CutoffEnvDepth), Isa::Mul(o2, P.CutoffOsc2Depth)),
-               Isa::Mul(o3, P.CutoffOsc3Depth))));
+  // ((PwmLevel - 0.5) * PwmEnvDepth + 0.5) is never -0 (its last step adds +0.5 to a finite
+  // value), so adding o * Depth = +-0 for a depth of +-0 leaves its bits as they are: such a term
+  // is skipped. Its value depends on nothing else once the level is frozen.
+  if (!P.WConstant) {
+    V Sum = Isa::Add(Isa::Mul(Isa::Sub(P.Level[1], Half), P.PwmEnvDepth), Half);
+    if (!P.PwmOsc2Zero) Sum = Isa::Add(Sum, Isa::Mul(o2, P.PwmOsc2Depth));
+    if (!P.PwmOsc3Zero) Sum = Isa::Add(Sum, Isa::Mul(o3, P.PwmOsc3Depth));
+    P.W = UnitClamp<Isa>(Isa::RoundToFloat(Sum));
+    P.WConstant = P.Frozen[1] && P.PwmOsc2Zero && P.PwmOsc3Zero;
+  }
+  const V W = P.W;
+  if (!P.Frozen[2]) P.CutoffFromEnvelope = Isa::Mul(P.Level[2], P.CutoffEnvDepth);
+  const V C = UnitClamp<Isa>(Isa::RoundToFloat(Isa::Add(
+      Isa::Add(P.CutoffFromEnvelope, Isa::Mul(o2, P.CutoffOsc2Depth)), Isa::Mul(o3, P.CutoffOsc3Depth))));
 
   // Pulse: 0 up to W, then a rising edge over 0.02 of the triangle, then 1. The division is
   // only needed, and only done, when some lane is on the edge.
@@ -184,22 +211,25 @@ template <class Isa>
 
   // Envelopes, after the sample: level = (target - level) * rate + level in every stage.
   for (int e = 0; e < 3; ++e) {
+    if (P.Frozen[e]) continue;
     V Level = Isa::RoundToFloat(Isa::Add(Isa::Mul(Isa::Sub(P.Target[e], P.Level[e]), P.Rate[e]), P.Level[e]));
     if (AnyHeld) Level = Isa::Select(P.Held[e], P.Level[e], Level);
-    P.Level[e] = Level;
+    bool HandedOver = false;
     if (Isa::Any(P.Attack[e])) {
       const auto HandOver = Isa::And(P.Attack[e], Isa::Ge(Level, Isa::Set(0.9)));
       if (Isa::Any(HandOver)) {
         P.Attack[e] = Isa::AndNot(HandOver, P.Attack[e]);
         P.Target[e] = Isa::Select(HandOver, P.Sustain[e], P.Target[e]);
         P.Rate[e] = Isa::Select(HandOver, P.DecayRate[e], P.Rate[e]);
+        HandedOver = true;
       }
     }
+    // Only the amplitude envelope finishes the voice, when a release step falls below 0.00001.
+    if (e == 0 && Isa::Any(P.Release))
+      P.Finished = Isa::Or(P.Finished, Isa::And(P.Release, Isa::Lt(Level, Isa::Set(0.00001))));
+    P.Frozen[e] = !HandedOver && Isa::SameBits(Level, P.Level[e]);
+    P.Level[e] = Level;
   }
-  // Only the amplitude envelope finishes the voice, when a release step falls below 0.00001.
-  if (Isa::Any(P.Release))
-    P.Finished = Isa::Or(P.Finished, Isa::And(P.Release, Isa::Lt(P.Level[0], Isa::Set(0.00001))));
-  (void)Zero;
 }
 
 // Runs a whole block of K packs (K * Isa::Lanes lanes), handing each frame's samples to Sink.

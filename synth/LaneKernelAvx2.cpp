@@ -38,11 +38,16 @@ struct TAvx2 {
   static I AddU32(I a, I b) { return _mm_add_epi32(a, b); }
   static void StoreI32(std::int32_t* p, I v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
 
-  // Bits 8..23 of the phase as v; min(v, 65536 - v) / 32768. Exact.
-  static V Triangle(I Phase) {
+  // With v = bits 8..23 of the phase: min(v, 65536 - v) - Offset, as doubles. Exact.
+  static V Triangle(I Phase, int Offset) {
     const I v = _mm_and_si128(_mm_srli_epi32(Phase, 8), _mm_set1_epi32(0xFFFF));
-    const I t = _mm_min_epi32(v, _mm_sub_epi32(_mm_set1_epi32(65536), v));
-    return _mm256_mul_pd(_mm256_cvtepi32_pd(t), _mm256_set1_pd(1.0 / 32768.0));
+    const I t = _mm_min_epi32(_mm_sub_epi32(v, _mm_set1_epi32(Offset)),
+                              _mm_sub_epi32(_mm_set1_epi32(65536 - Offset), v));
+    return _mm256_cvtepi32_pd(t);
+  }
+  // Whether every lane of a holds the same bits as b.
+  static bool SameBits(V a, V b) {
+    return _mm256_movemask_epi8(_mm256_cmpeq_epi64(_mm256_castpd_si256(a), _mm256_castpd_si256(b))) == -1;
   }
   static I TruncLow16(V v) { return _mm_srai_epi32(_mm_slli_epi32(_mm256_cvttpd_epi32(v), 16), 16); }
   static void MixAdd(I Left, I Right, std::int32_t* Frame) {

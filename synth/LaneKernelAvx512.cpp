@@ -44,11 +44,16 @@ struct TAvx512 {
   static I AddU32(I a, I b) { return _mm256_add_epi32(a, b); }
   static void StoreI32(std::int32_t* p, I v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
 
-  // Bits 8..23 of the phase as v; min(v, 65536 - v) / 32768. Exact.
-  static V Triangle(I Phase) {
+  // With v = bits 8..23 of the phase: min(v, 65536 - v) - Offset, as doubles. Exact.
+  static V Triangle(I Phase, int Offset) {
     const I v = _mm256_and_si256(_mm256_srli_epi32(Phase, 8), _mm256_set1_epi32(0xFFFF));
-    const I t = _mm256_min_epi32(v, _mm256_sub_epi32(_mm256_set1_epi32(65536), v));
-    return _mm512_mul_pd(_mm512_cvtepi32_pd(t), _mm512_set1_pd(1.0 / 32768.0));
+    const I t = _mm256_min_epi32(_mm256_sub_epi32(v, _mm256_set1_epi32(Offset)),
+                                 _mm256_sub_epi32(_mm256_set1_epi32(65536 - Offset), v));
+    return _mm512_cvtepi32_pd(t);
+  }
+  // Whether every lane of a holds the same bits as b.
+  static bool SameBits(V a, V b) {
+    return _mm512_cmpeq_epi64_mask(_mm512_castpd_si512(a), _mm512_castpd_si512(b)) == 0xFF;
   }
   static I TruncLow16(V v) {
     return _mm256_srai_epi32(_mm256_slli_epi32(_mm512_cvttpd_epi32(v), 16), 16);

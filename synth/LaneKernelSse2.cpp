@@ -38,13 +38,17 @@ struct TSse2 {
   static I AddU32(I a, I b) { return _mm_add_epi32(a, b); }
   static void StoreI32(std::int32_t* p, I v) { _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v); }
 
-  // Bits 8..23 of the phase as v; v / 32768 below 32768, else (65536 - v) / 32768. Exact.
-  static V Triangle(I Phase) {
+  // With v = bits 8..23 of the phase: (v < 32768 ? v : 65536 - v) - Offset, as doubles. Exact.
+  static V Triangle(I Phase, int Offset) {
     const I v = _mm_and_si128(_mm_srli_epi32(Phase, 8), _mm_set1_epi32(0xFFFF));
     const I Falling = _mm_sub_epi32(_mm_set1_epi32(65536), v);
     const I Rising = _mm_cmplt_epi32(v, _mm_set1_epi32(32768));
     const I t = _mm_or_si128(_mm_and_si128(Rising, v), _mm_andnot_si128(Rising, Falling));
-    return _mm_mul_pd(_mm_cvtepi32_pd(t), _mm_set1_pd(1.0 / 32768.0));
+    return _mm_cvtepi32_pd(_mm_sub_epi32(t, _mm_set1_epi32(Offset)));
+  }
+  // Whether every lane of a holds the same bits as b.
+  static bool SameBits(V a, V b) {
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_castpd_si128(a), _mm_castpd_si128(b))) == 0xFFFF;
   }
   // Truncated toward zero, then the low 16 bits sign-extended: what an int16 store keeps.
   static I TruncLow16(V v) { return _mm_srai_epi32(_mm_slli_epi32(_mm_cvttpd_epi32(v), 16), 16); }
