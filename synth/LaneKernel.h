@@ -10,8 +10,9 @@
 //   Min(a, b) = a < b ? a : b, Max(a, b) = a > b ? a : b (per lane, exactly as written),
 //   Gt, Ge, Lt, Eq (ordered, false on NaN), And, Or, AndNot(a, b) = b and not a, Any,
 //   Keep(m, v) = m ? v : +0.0, Select(m, a, b) = m ? a : b,
-//   SameBits(a, b): every lane of a has the bits of b,
-//   LoadU32, StoreU32, AddU32, Triangle(phase, offset) -> V, TruncLow16(v) -> I,
+//   SameBits(a, b): every lane of a has the bits of b, AnyNegativeZero(v),
+//   LoadU32, StoreU32, AddU32, SameI(a, b): equal integer lanes, ToDouble(I) -> V,
+//   Triangle(phase, offset) -> I, TruncLow16(v) -> I,
 //   MixAdd(left, right, frame): adds the sums of the lanes into frame[0] and frame[1],
 //   StoreI32(int32* p, I).
 // Everything here has internal linkage: each instruction set's copy stays in its own object.
@@ -53,7 +54,7 @@ struct TPack {
   // parameters; the oscillator depths are divided by 32768 (exactly), see StepFrame
   V PwmEnvDepth, PwmOsc2Depth, PwmOsc3Depth;
   V CutoffEnvDepth, CutoffOsc2Depth, CutoffOsc3Depth;
-  bool PwmOsc2Zero, PwmOsc3Zero;  // every lane's depth is +0 or -0
+  bool PwmOsc2Zero, PwmOsc3Zero, CutoffOsc3Zero;  // every lane's depth is +0 or -0
   V Damping, ClipLevel, NegClipLevel, Tone, Volume, Pan, OneMinusPan;
   M ClipDivides;  // ClipLevel < 3: the clipper scales back up
   V Sustain[3], DecayRate[3];
@@ -75,7 +76,12 @@ struct TPack {
   bool Frozen[3];
   bool WConstant;  // the pulse width depends only on a frozen level: W holds it
   V W;
+  V XBelow, XAbove;      // with W constant: the filter input x for p = 0 and for p = 1
   V CutoffFromEnvelope;  // CutoffLevel * CutoffEnvDepth of the current level
+  bool CSkipsOsc3;       // the o3 term of the cutoff leaves its bits unchanged
+  bool CValid;           // with CSkipsOsc3: C holds the cutoff for o2's integer CForT2
+  V C;
+  I CForT2;
 };
 
 template <class Isa>
@@ -91,6 +97,7 @@ template <class Isa>
   P.CutoffEnvDepth = Isa::Load(B.CutoffEnvDepth + First);
   P.CutoffOsc2Depth = Isa::Mul(Isa::Load(B.CutoffOsc2Depth + First), Scale);
   P.CutoffOsc3Depth = Isa::Mul(Isa::Load(B.CutoffOsc3Depth + First), Scale);
+  P.CutoffOsc3Zero = !Isa::Any(Isa::AndNot(Isa::Eq(P.CutoffOsc3Depth, Zero), Isa::Eq(Zero, Zero)));
   P.Damping = Isa::Load(B.Damping + First);
   P.ClipLevel = Isa::Load(B.ClipLevel + First);
   P.NegClipLevel = Isa::Sub(Zero, P.ClipLevel);  // exact: the float's negation
@@ -124,8 +131,10 @@ template <class Isa>
   P.ToneLevel = Isa::Load(B.ToneLevel + First);
   for (bool& Frozen : P.Frozen) Frozen = false;
   P.WConstant = false;
-  P.W = Zero;
+  P.W = P.XBelow = P.XAbove = P.C = Zero;
   P.CutoffFromEnvelope = Zero;
+  P.CSkipsOsc3 = P.CValid = false;
+  P.CForT2 = P.Phase[1];
 }
 
 template <class Isa>
@@ -164,34 +173,66 @@ template <class Isa>
   // o1 is the triangle in 0..1. o2 and o3 are kept 32768 times larger, as the exact integers
   // t - 16384, and their depths 32768 times smaller: o2 * Depth is the same product, scaled by
   // powers of two on the way, which rounds exactly as the reference's.
-  const V o1 = Isa::Mul(Isa::Triangle(P.Phase[0], 0), Isa::Set(1.0 / 32768.0));
-  const V o2 = Isa::Triangle(P.Phase[1], 16384);
-  const V o3 = Isa::Triangle(P.Phase[2], 16384);
+  const V o1 = Isa::Mul(Isa::ToDouble(Isa::Triangle(P.Phase[0], 0)), Isa::Set(1.0 / 32768.0));
+  const auto t2 = Isa::Triangle(P.Phase[1], 16384);
+  const V o2 = Isa::ToDouble(t2);
 
-  // ((PwmLevel - 0.5) * PwmEnvDepth + 0.5) is never -0 (its last step adds +0.5 to a finite
-  // value), so adding o * Depth = +-0 for a depth of +-0 leaves its bits as they are: such a term
-  // is skipped. Its value depends on nothing else once the level is frozen.
+  // Cutoff. CutoffLevel * CutoffEnvDepth changes only with the level. When it is not -0 in any
+  // lane, neither is the sum with o2 * CutoffOsc2Depth (a sum is -0 only of two -0), so adding
+  // o3 * CutoffOsc3Depth = +-0 for a depth of +-0 leaves its bits as they are: the term is
+  // skipped, and C then changes only with o2's integer t2.
+  if (!P.Frozen[2]) {
+    P.CutoffFromEnvelope = Isa::Mul(P.Level[2], P.CutoffEnvDepth);
+    P.CSkipsOsc3 = P.CutoffOsc3Zero && !Isa::AnyNegativeZero(P.CutoffFromEnvelope);
+    P.CValid = false;
+  }
+  const bool NeedO3 = !P.CSkipsOsc3 || (!P.WConstant && !P.PwmOsc3Zero);
+  const V o3 = NeedO3 ? Isa::ToDouble(Isa::Triangle(P.Phase[2], 16384)) : o2;
+  if (!P.CSkipsOsc3) {
+    P.C = UnitClamp<Isa>(Isa::RoundToFloat(Isa::Add(Isa::Add(P.CutoffFromEnvelope, Isa::Mul(o2, P.CutoffOsc2Depth)),
+                                                    Isa::Mul(o3, P.CutoffOsc3Depth))));
+  } else if (!P.CValid || !Isa::SameI(t2, P.CForT2)) {
+    P.C = UnitClamp<Isa>(Isa::RoundToFloat(Isa::Add(P.CutoffFromEnvelope, Isa::Mul(o2, P.CutoffOsc2Depth))));
+    P.CForT2 = t2;
+    P.CValid = true;
+  }
+  const V C = P.C;
+
+  // Pulse width. ((PwmLevel - 0.5) * PwmEnvDepth + 0.5) is never -0 (its last step adds +0.5 to
+  // a finite value), so a term o * Depth = +-0 for a depth of +-0 is skipped the same way. W
+  // then depends on nothing else once the level is frozen.
   if (!P.WConstant) {
     V Sum = Isa::Add(Isa::Mul(Isa::Sub(P.Level[1], Half), P.PwmEnvDepth), Half);
     if (!P.PwmOsc2Zero) Sum = Isa::Add(Sum, Isa::Mul(o2, P.PwmOsc2Depth));
     if (!P.PwmOsc3Zero) Sum = Isa::Add(Sum, Isa::Mul(o3, P.PwmOsc3Depth));
     P.W = UnitClamp<Isa>(Isa::RoundToFloat(Sum));
     P.WConstant = P.Frozen[1] && P.PwmOsc2Zero && P.PwmOsc3Zero;
+    if (P.WConstant) {
+      // x for p = 0 and p = 1, the only values p takes off the edge.
+      P.XBelow = Isa::RoundToFloat(Isa::Sub(Isa::Add(Isa::Set(0.0), P.W), One));
+      P.XAbove = Isa::RoundToFloat(Isa::Sub(Isa::Add(One, P.W), One));
+    }
   }
   const V W = P.W;
-  if (!P.Frozen[2]) P.CutoffFromEnvelope = Isa::Mul(P.Level[2], P.CutoffEnvDepth);
-  const V C = UnitClamp<Isa>(Isa::RoundToFloat(Isa::Add(
-      Isa::Add(P.CutoffFromEnvelope, Isa::Mul(o2, P.CutoffOsc2Depth)), Isa::Mul(o3, P.CutoffOsc3Depth))));
 
   // Pulse: 0 up to W, then a rising edge over 0.02 of the triangle, then 1. The division is
   // only needed, and only done, when some lane is on the edge.
   const V Edge = Isa::Set(0.02);
   const auto AboveW = Isa::Gt(o1, W);
   const V Above = Isa::Sub(o1, W);
-  V p = Isa::Keep(AboveW, One);
   const auto OnEdge = Isa::And(AboveW, Isa::Lt(Above, Edge));
-  if (Isa::Any(OnEdge)) p = Isa::Select(OnEdge, Isa::RoundToFloat(Isa::Div(Above, Edge)), p);
-  const V x = Isa::RoundToFloat(Isa::Sub(Isa::Add(p, W), One));
+  V x;
+  if (P.WConstant) {
+    x = Isa::Select(AboveW, P.XAbove, P.XBelow);
+    if (Isa::Any(OnEdge)) {
+      const V p = Isa::RoundToFloat(Isa::Div(Above, Edge));
+      x = Isa::Select(OnEdge, Isa::RoundToFloat(Isa::Sub(Isa::Add(p, W), One)), x);
+    }
+  } else {
+    V p = Isa::Keep(AboveW, One);
+    if (Isa::Any(OnEdge)) p = Isa::Select(OnEdge, Isa::RoundToFloat(Isa::Div(Above, Edge)), p);
+    x = Isa::RoundToFloat(Isa::Sub(Isa::Add(p, W), One));
+  }
 
   P.FilterVel = Isa::RoundToFloat(Isa::Add(Isa::Mul(Isa::Sub(x, P.FilterPos), C), P.FilterVel));
   P.FilterPos = Isa::RoundToFloat(Isa::Mul(Isa::Add(P.FilterPos, P.FilterVel), P.Damping));

@@ -38,12 +38,16 @@ struct TAvx2 {
   static I AddU32(I a, I b) { return _mm_add_epi32(a, b); }
   static void StoreI32(std::int32_t* p, I v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
 
-  // With v = bits 8..23 of the phase: min(v, 65536 - v) - Offset, as doubles. Exact.
-  static V Triangle(I Phase, int Offset) {
+  // With v = bits 8..23 of the phase: min(v, 65536 - v) - Offset, as integers.
+  static I Triangle(I Phase, int Offset) {
     const I v = _mm_and_si128(_mm_srli_epi32(Phase, 8), _mm_set1_epi32(0xFFFF));
-    const I t = _mm_min_epi32(_mm_sub_epi32(v, _mm_set1_epi32(Offset)),
-                              _mm_sub_epi32(_mm_set1_epi32(65536 - Offset), v));
-    return _mm256_cvtepi32_pd(t);
+    return _mm_min_epi32(_mm_sub_epi32(v, _mm_set1_epi32(Offset)),
+                         _mm_sub_epi32(_mm_set1_epi32(65536 - Offset), v));
+  }
+  static V ToDouble(I t) { return _mm256_cvtepi32_pd(t); }
+  static bool SameI(I a, I b) { return _mm_movemask_epi8(_mm_cmpeq_epi32(a, b)) == 0xFFFF; }
+  static bool AnyNegativeZero(V v) {
+    return (_mm256_movemask_pd(_mm256_cmp_pd(v, _mm256_setzero_pd(), _CMP_EQ_OQ)) & _mm256_movemask_pd(v)) != 0;
   }
   // Whether every lane of a holds the same bits as b.
   static bool SameBits(V a, V b) {

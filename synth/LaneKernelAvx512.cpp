@@ -44,12 +44,17 @@ struct TAvx512 {
   static I AddU32(I a, I b) { return _mm256_add_epi32(a, b); }
   static void StoreI32(std::int32_t* p, I v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
 
-  // With v = bits 8..23 of the phase: min(v, 65536 - v) - Offset, as doubles. Exact.
-  static V Triangle(I Phase, int Offset) {
+  // With v = bits 8..23 of the phase: min(v, 65536 - v) - Offset, as integers.
+  static I Triangle(I Phase, int Offset) {
     const I v = _mm256_and_si256(_mm256_srli_epi32(Phase, 8), _mm256_set1_epi32(0xFFFF));
-    const I t = _mm256_min_epi32(_mm256_sub_epi32(v, _mm256_set1_epi32(Offset)),
-                                 _mm256_sub_epi32(_mm256_set1_epi32(65536 - Offset), v));
-    return _mm512_cvtepi32_pd(t);
+    return _mm256_min_epi32(_mm256_sub_epi32(v, _mm256_set1_epi32(Offset)),
+                            _mm256_sub_epi32(_mm256_set1_epi32(65536 - Offset), v));
+  }
+  static V ToDouble(I t) { return _mm512_cvtepi32_pd(t); }
+  static bool SameI(I a, I b) { return _mm256_movemask_epi8(_mm256_cmpeq_epi32(a, b)) == -1; }
+  static bool AnyNegativeZero(V v) {
+    const __mmask8 Zero = _mm512_cmp_pd_mask(v, _mm512_setzero_pd(), _CMP_EQ_OQ);
+    return (Zero & _mm512_cmplt_epi64_mask(_mm512_castpd_si512(v), _mm512_setzero_si512())) != 0;
   }
   // Whether every lane of a holds the same bits as b.
   static bool SameBits(V a, V b) {

@@ -38,13 +38,18 @@ struct TSse2 {
   static I AddU32(I a, I b) { return _mm_add_epi32(a, b); }
   static void StoreI32(std::int32_t* p, I v) { _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v); }
 
-  // With v = bits 8..23 of the phase: (v < 32768 ? v : 65536 - v) - Offset, as doubles. Exact.
-  static V Triangle(I Phase, int Offset) {
+  // With v = bits 8..23 of the phase: (v < 32768 ? v : 65536 - v) - Offset, as integers.
+  static I Triangle(I Phase, int Offset) {
     const I v = _mm_and_si128(_mm_srli_epi32(Phase, 8), _mm_set1_epi32(0xFFFF));
     const I Falling = _mm_sub_epi32(_mm_set1_epi32(65536), v);
     const I Rising = _mm_cmplt_epi32(v, _mm_set1_epi32(32768));
     const I t = _mm_or_si128(_mm_and_si128(Rising, v), _mm_andnot_si128(Rising, Falling));
-    return _mm_cvtepi32_pd(_mm_sub_epi32(t, _mm_set1_epi32(Offset)));
+    return _mm_sub_epi32(t, _mm_set1_epi32(Offset));
+  }
+  static V ToDouble(I t) { return _mm_cvtepi32_pd(t); }
+  static bool SameI(I a, I b) { return _mm_movemask_epi8(_mm_cmpeq_epi32(a, b)) == 0xFFFF; }
+  static bool AnyNegativeZero(V v) {
+    return (_mm_movemask_pd(_mm_cmpeq_pd(v, _mm_setzero_pd())) & _mm_movemask_pd(v)) != 0;
   }
   // Whether every lane of a holds the same bits as b.
   static bool SameBits(V a, V b) {

@@ -3,11 +3,13 @@
 // Samples and the whole voice record must come out identical, byte for byte.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "synth/LaneBlock.h"
 #include "synth/VoiceLanes.h"
 #include "synth/tests/RandomVoice.h"
 
@@ -79,6 +81,54 @@ TEST_P(VoiceLanes, RandomGroupsMatchTheReference) {
     ExpectSameAsReference(GetParam(), Voices, Random.Frames(), "round " + std::to_string(Round));
     if (HasFatalFailure()) return;
   }
+}
+
+// Groups that share one random patch, as the voices of a note do, each voice with its own state,
+// pitch, pan and requests: whole vectors then take the paths that skip provably idle work.
+TEST_P(VoiceLanes, GroupsSharingAPatchMatchTheReference) {
+  TRandomVoices Random(9001u + static_cast<unsigned>(GetParam()));
+  constexpr std::size_t ParameterBytes = offsetof(TVoice, NoteOn);
+  for (int Round = 0; Round < 150; ++Round) {
+    const TVoice Patch = Random.Voice();
+    const int Count = 1 + static_cast<int>(Random.Below(40));
+    std::vector<TVoice> Voices;
+    for (int i = 0; i < Count; ++i) {
+      TVoice v = Random.Voice();
+      const TVoice Own = v;
+      std::memcpy(&v, &Patch, ParameterBytes);
+      if (Random.Chance(0.5)) {
+        v.Osc1Step = Own.Osc1Step;
+        v.Pan = Own.Pan;
+      }
+      Voices.push_back(v);
+    }
+    ExpectSameAsReference(GetParam(), Voices, Random.Frames(), "round " + std::to_string(Round));
+    if (HasFatalFailure()) return;
+  }
+}
+
+// The one case where a zero-depth cutoff term changes bits: CutoffLevel * CutoffEnvDepth = -0 and
+// o2 * CutoffOsc2Depth = -0 make a -0 sum, and o3 * 0 = +0 turns it into +0. The cutoff is then
+// +0, not -0, and the filter velocity, at -0, stays -0: (x - FilterPos) < 0 times +0 is -0 (times
+// -0 it would be +0, and -0 + +0 = +0).
+TEST_P(VoiceLanes, ZeroDepthCutoffTermKeepsTheSignOfZero) {
+  TVoice v;
+  std::memset(&v, 0, sizeof v);
+  v.Osc1Step = 300000;
+  v.Volume = 0.1f;
+  v.Pan = 0.5f;
+  v.Tone = 0.5f;
+  v.PwmEnvDepth = 1.0f;
+  v.CutoffEnvDepth = -0.9f;  // level 0 (attack rate 0): -0
+  v.CutoffOsc2Depth = 0.0f;  // o2 = -0.5 (phase 0, step 0): -0
+  v.CutoffOsc3Depth = 0.0f;  // o3 = +0.5: +0
+  v.AmpAttack = 1.0f;
+  v.Osc3Phase = 0x00800000u;  // triangle 1
+  v.FilterPos = 0.25f;
+  v.FilterVel = -0.0f;
+  std::vector<TVoice> Voices(TLaneBlock::MaxLanes, v);
+  ExpectSameAsReference(GetParam(), Voices, 64, "cutoff of +0");
+  EXPECT_TRUE(std::signbit(Voices[0].FilterVel)) << "the case under test was not reached";
 }
 
 // A group played on over many blocks: notes start, hand over, release and finish inside blocks.
