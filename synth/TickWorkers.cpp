@@ -2,9 +2,11 @@
 
 namespace {
 
-// A tick's work is about a tenth of a millisecond, so a thread about to sleep first spins for a
-// few microseconds: a futex wake-up would cost as much as the work. Then it sleeps in the kernel.
-constexpr int SpinsBeforeSleep = 4000;
+// A thread about to sleep first spins briefly (a few microseconds): the other side is usually
+// about to finish, and a futex wake-up costs tens of microseconds. It must stay brief, though:
+// when the machine is busy both threads may share one core, and a long spin only steals the time
+// the other thread needs.
+constexpr int SpinsBeforeSleep = 200;
 
 inline void CpuRelax() {
 #if defined(__x86_64__) || defined(__i386__)
