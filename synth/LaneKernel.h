@@ -174,24 +174,25 @@ template <class Isa>
   // t - 16384, and their depths 32768 times smaller: o2 * Depth is the same product, scaled by
   // powers of two on the way, which rounds exactly as the reference's.
   const V o1 = Isa::Mul(Isa::ToDouble(Isa::Triangle(P.Phase[0], 0)), Isa::Set(1.0 / 32768.0));
-  const auto t2 = Isa::Triangle(P.Phase[1], 16384);
-  const V o2 = Isa::ToDouble(t2);
-
-  // Cutoff. CutoffLevel * CutoffEnvDepth changes only with the level. When it is not -0 in any
-  // lane, neither is the sum with o2 * CutoffOsc2Depth (a sum is -0 only of two -0), so adding
-  // o3 * CutoffOsc3Depth = +-0 for a depth of +-0 leaves its bits as they are: the term is
-  // skipped, and C then changes only with o2's integer t2.
   if (!P.Frozen[2]) {
     P.CutoffFromEnvelope = Isa::Mul(P.Level[2], P.CutoffEnvDepth);
     P.CSkipsOsc3 = P.CutoffOsc3Zero && !Isa::AnyNegativeZero(P.CutoffFromEnvelope);
     P.CValid = false;
   }
+  const auto t2 = Isa::Triangle(P.Phase[1], 16384);
+  const bool NeedO2 = !P.WConstant || !P.CSkipsOsc3 || !P.CValid || !Isa::SameI(t2, P.CForT2);
+  const V o2 = NeedO2 ? Isa::ToDouble(t2) : o1;  // o1 stands in where o2 is not used
+
+  // Cutoff. CutoffLevel * CutoffEnvDepth changes only with the level. When it is not -0 in any
+  // lane, neither is the sum with o2 * CutoffOsc2Depth (a sum is -0 only of two -0), so adding
+  // o3 * CutoffOsc3Depth = +-0 for a depth of +-0 leaves its bits as they are: the term is
+  // skipped, and C then changes only with o2's integer t2.
   const bool NeedO3 = !P.CSkipsOsc3 || (!P.WConstant && !P.PwmOsc3Zero);
   const V o3 = NeedO3 ? Isa::ToDouble(Isa::Triangle(P.Phase[2], 16384)) : o2;
   if (!P.CSkipsOsc3) {
     P.C = UnitClamp<Isa>(Isa::RoundToFloat(Isa::Add(Isa::Add(P.CutoffFromEnvelope, Isa::Mul(o2, P.CutoffOsc2Depth)),
                                                     Isa::Mul(o3, P.CutoffOsc3Depth))));
-  } else if (!P.CValid || !Isa::SameI(t2, P.CForT2)) {
+  } else if (NeedO2) {
     P.C = UnitClamp<Isa>(Isa::RoundToFloat(Isa::Add(P.CutoffFromEnvelope, Isa::Mul(o2, P.CutoffOsc2Depth))));
     P.CForT2 = t2;
     P.CValid = true;
