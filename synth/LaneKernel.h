@@ -11,7 +11,8 @@
 //   Gt, Ge, Lt, Eq (ordered, false on NaN), And, Or, AndNot(a, b) = b and not a, Any,
 //   Keep(m, v) = m ? v : +0.0, Select(m, a, b) = m ? a : b,
 //   SameBits(a, b): every lane of a has the bits of b, AnyNegativeZero(v),
-//   LoadU32, StoreU32, AddU32, SameI(a, b): equal integer lanes, ToDouble(I) -> V,
+//   LoadU32, StoreU32, AddU32, SameI(a, b): equal integer lanes, GtI(a, b) -> M (signed),
+//   ToDouble(I) -> V,
 //   Triangle(phase, offset) -> I, TruncLow16(v) -> I,
 //   MixAdd(left, right, frame): adds the sums of the lanes into frame[0] and frame[1],
 //   StoreI32(int32* p, I).
@@ -77,6 +78,7 @@ struct TPack {
   bool WConstant;  // the pulse width depends only on a frozen level: W holds it
   V W;
   V XBelow, XAbove;      // with W constant: the filter input x for p = 0 and for p = 1
+  I WThreshold, EdgeEnd;  // with W constant: o1 > W for t1 > WThreshold, on the edge below EdgeEnd
   V CutoffFromEnvelope;  // CutoffLevel * CutoffEnvDepth of the current level
   bool CSkipsOsc3;       // the o3 term of the cutoff leaves its bits unchanged
   bool CValid;           // with CSkipsOsc3: C holds the cutoff for o2's integer CForT2
@@ -134,7 +136,7 @@ template <class Isa>
   P.W = P.XBelow = P.XAbove = P.C = Zero;
   P.CutoffFromEnvelope = Zero;
   P.CSkipsOsc3 = P.CValid = false;
-  P.CForT2 = P.Phase[1];
+  P.CForT2 = P.WThreshold = P.EdgeEnd = P.Phase[1];
 }
 
 template <class Isa>
@@ -163,6 +165,30 @@ template <class Isa>
   return Isa::Min(Isa::Set(1.0), Isa::Keep(Isa::Ge(Value, Zero), Value));
 }
 
+// Once W stops changing: x for p = 0 and for p = 1 (the only values p takes off the edge), and
+// the pulse's thresholds on t1. o1 > W holds exactly when t1 > floor(W * 32768) (o1 = t1 / 32768
+// exactly); o1 - W, rounded as the reference rounds it, grows with t1, so the edge ends at the
+// first t1 where it is no longer below 0.02, found next to its estimate per lane.
+template <class Isa>
+[[gnu::noinline]] void PrepareConstantW(TPack<Isa>& P) {
+  const typename Isa::V One = Isa::Set(1.0);
+  P.XBelow = Isa::RoundToFloat(Isa::Sub(Isa::Add(Isa::Set(0.0), P.W), One));
+  P.XAbove = Isa::RoundToFloat(Isa::Sub(Isa::Add(One, P.W), One));
+  alignas(64) double W[Isa::Lanes];
+  alignas(64) std::uint32_t Above[Isa::Lanes], EdgeEnd[Isa::Lanes];
+  Isa::Store(W, P.W);
+  for (int j = 0; j < Isa::Lanes; ++j) {
+    const std::int32_t Below = static_cast<std::int32_t>(W[j] * 32768.0);  // W in [-0, 1]
+    std::int32_t End = static_cast<std::int32_t>((W[j] + 0.02) * 32768.0) - 2;
+    if (End <= Below) End = Below + 1;
+    while (End <= 32768 && End / 32768.0 - W[j] < 0.02) ++End;
+    Above[j] = static_cast<std::uint32_t>(Below);
+    EdgeEnd[j] = static_cast<std::uint32_t>(End);
+  }
+  P.WThreshold = Isa::LoadU32(Above);
+  P.EdgeEnd = Isa::LoadU32(EdgeEnd);
+}
+
 // One frame of one pack; returns the left and right samples as sign-extended low 16 bits.
 template <class Isa>
 [[gnu::always_inline]] inline void StepFrame(TPack<Isa>& P, bool AnyClipDivides, bool AnyHeld,
@@ -170,10 +196,12 @@ template <class Isa>
   using V = typename Isa::V;
   const V Half = Isa::Set(0.5), One = Isa::Set(1.0);
 
-  // o1 is the triangle in 0..1. o2 and o3 are kept 32768 times larger, as the exact integers
-  // t - 16384, and their depths 32768 times smaller: o2 * Depth is the same product, scaled by
-  // powers of two on the way, which rounds exactly as the reference's.
-  const V o1 = Isa::Mul(Isa::ToDouble(Isa::Triangle(P.Phase[0], 0)), Isa::Set(1.0 / 32768.0));
+  // o1 is the triangle in 0..1, t1 / 32768 of the exact integer t1. o2 and o3 are kept 32768
+  // times larger, as the exact integers t - 16384, and their depths 32768 times smaller:
+  // o2 * Depth is the same product, scaled by powers of two on the way, which rounds exactly as
+  // the reference's. Each is converted only where it is used.
+  const auto t1 = Isa::Triangle(P.Phase[0], 0);
+  auto O1 = [&] { return Isa::Mul(Isa::ToDouble(t1), Isa::Set(1.0 / 32768.0)); };
   if (!P.Frozen[2]) {
     P.CutoffFromEnvelope = Isa::Mul(P.Level[2], P.CutoffEnvDepth);
     P.CSkipsOsc3 = P.CutoffOsc3Zero && !Isa::AnyNegativeZero(P.CutoffFromEnvelope);
@@ -181,7 +209,7 @@ template <class Isa>
   }
   const auto t2 = Isa::Triangle(P.Phase[1], 16384);
   const bool NeedO2 = !P.WConstant || !P.CSkipsOsc3 || !P.CValid || !Isa::SameI(t2, P.CForT2);
-  const V o2 = NeedO2 ? Isa::ToDouble(t2) : o1;  // o1 stands in where o2 is not used
+  const V o2 = NeedO2 ? Isa::ToDouble(t2) : Half;  // Half stands in where o2 is not used
 
   // Cutoff. CutoffLevel * CutoffEnvDepth changes only with the level. When it is not -0 in any
   // lane, neither is the sum with o2 * CutoffOsc2Depth (a sum is -0 only of two -0), so adding
@@ -208,28 +236,28 @@ template <class Isa>
     if (!P.PwmOsc3Zero) Sum = Isa::Add(Sum, Isa::Mul(o3, P.PwmOsc3Depth));
     P.W = UnitClamp<Isa>(Isa::RoundToFloat(Sum));
     P.WConstant = P.Frozen[1] && P.PwmOsc2Zero && P.PwmOsc3Zero;
-    if (P.WConstant) {
-      // x for p = 0 and p = 1, the only values p takes off the edge.
-      P.XBelow = Isa::RoundToFloat(Isa::Sub(Isa::Add(Isa::Set(0.0), P.W), One));
-      P.XAbove = Isa::RoundToFloat(Isa::Sub(Isa::Add(One, P.W), One));
-    }
+    if (P.WConstant) PrepareConstantW(P);
   }
   const V W = P.W;
 
   // Pulse: 0 up to W, then a rising edge over 0.02 of the triangle, then 1. The division is
-  // only needed, and only done, when some lane is on the edge.
+  // only needed, and only done, when some lane is on the edge. With W constant, o1 > W and the
+  // edge are thresholds on the integer t1, and x takes one of two precomputed values.
   const V Edge = Isa::Set(0.02);
-  const auto AboveW = Isa::Gt(o1, W);
-  const V Above = Isa::Sub(o1, W);
-  const auto OnEdge = Isa::And(AboveW, Isa::Lt(Above, Edge));
   V x;
   if (P.WConstant) {
+    const auto AboveW = Isa::GtI(t1, P.WThreshold);
+    const auto OnEdge = Isa::And(AboveW, Isa::GtI(P.EdgeEnd, t1));
     x = Isa::Select(AboveW, P.XAbove, P.XBelow);
     if (Isa::Any(OnEdge)) {
-      const V p = Isa::RoundToFloat(Isa::Div(Above, Edge));
+      const V p = Isa::RoundToFloat(Isa::Div(Isa::Sub(O1(), W), Edge));
       x = Isa::Select(OnEdge, Isa::RoundToFloat(Isa::Sub(Isa::Add(p, W), One)), x);
     }
   } else {
+    const V o1 = O1();
+    const auto AboveW = Isa::Gt(o1, W);
+    const V Above = Isa::Sub(o1, W);
+    const auto OnEdge = Isa::And(AboveW, Isa::Lt(Above, Edge));
     V p = Isa::Keep(AboveW, One);
     if (Isa::Any(OnEdge)) p = Isa::Select(OnEdge, Isa::RoundToFloat(Isa::Div(Above, Edge)), p);
     x = Isa::RoundToFloat(Isa::Sub(Isa::Add(p, W), One));

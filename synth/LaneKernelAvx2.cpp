@@ -44,6 +44,7 @@ struct TAvx2 {
     return _mm_min_epi32(_mm_sub_epi32(v, _mm_set1_epi32(Offset)),
                          _mm_sub_epi32(_mm_set1_epi32(65536 - Offset), v));
   }
+  static M GtI(I a, I b) { return _mm256_castsi256_pd(_mm256_cvtepi32_epi64(_mm_cmpgt_epi32(a, b))); }
   static V ToDouble(I t) { return _mm256_cvtepi32_pd(t); }
   static bool SameI(I a, I b) { return _mm_movemask_epi8(_mm_cmpeq_epi32(a, b)) == 0xFFFF; }
   static bool AnyNegativeZero(V v) {

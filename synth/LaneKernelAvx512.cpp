@@ -2,9 +2,10 @@
 // runs only after the dispatcher has seen AVX-512F on the CPU. -mavx512f also enables FMA, but the
 // build never contracts (-ffp-contract=off) and the code asks for none.
 // GCC 12's avx512fintrin.h fills "undefined" operands with self-initialised variables, which its
-// own -Wmaybe-uninitialized then reports wherever such an intrinsic is inlined (GCC bug 105593).
+// own -W(maybe-)uninitialized then reports wherever such an intrinsic is inlined (GCC bug 105593).
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 #endif
 #include <immintrin.h>
 
@@ -49,6 +50,9 @@ struct TAvx512 {
     const I v = _mm256_and_si256(_mm256_srli_epi32(Phase, 8), _mm256_set1_epi32(0xFFFF));
     return _mm256_min_epi32(_mm256_sub_epi32(v, _mm256_set1_epi32(Offset)),
                             _mm256_sub_epi32(_mm256_set1_epi32(65536 - Offset), v));
+  }
+  static M GtI(I a, I b) {
+    return static_cast<M>(_mm512_cmpgt_epi32_mask(_mm512_zextsi256_si512(a), _mm512_zextsi256_si512(b)));
   }
   static V ToDouble(I t) { return _mm512_cvtepi32_pd(t); }
   static bool SameI(I a, I b) { return _mm256_movemask_epi8(_mm256_cmpeq_epi32(a, b)) == -1; }

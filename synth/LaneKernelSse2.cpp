@@ -46,6 +46,10 @@ struct TSse2 {
     const I t = _mm_or_si128(_mm_and_si128(Rising, v), _mm_andnot_si128(Rising, Falling));
     return _mm_sub_epi32(t, _mm_set1_epi32(Offset));
   }
+  static M GtI(I a, I b) {
+    const I m = _mm_cmpgt_epi32(a, b);
+    return _mm_castsi128_pd(_mm_unpacklo_epi32(m, m));
+  }
   static V ToDouble(I t) { return _mm_cvtepi32_pd(t); }
   static bool SameI(I a, I b) { return _mm_movemask_epi8(_mm_cmpeq_epi32(a, b)) == 0xFFFF; }
   static bool AnyNegativeZero(V v) {
