@@ -1,12 +1,15 @@
 #include "synth/TickWorkers.h"
 
+#include <chrono>
+
 namespace {
 
-// A thread about to sleep first spins briefly (a few microseconds): the other side is usually
-// about to finish, and a futex wake-up costs tens of microseconds. It must stay brief, though:
-// when the machine is busy both threads may share one core, and a long spin only steals the time
-// the other thread needs.
-constexpr int SpinsBeforeSleep = 200;
+// A thread waiting for the other side first spins briefly, then keeps yielding its core for a
+// while, and only then sleeps in the kernel. Ticks come every tenth of a millisecond or so while
+// rendering, and waking a sleeping thread costs tens of microseconds, as much as the work itself;
+// yielding instead of spinning leaves the core to whoever needs it when the machine is busy.
+constexpr int Spins = 200;
+constexpr std::chrono::microseconds YieldFor{500};
 
 inline void CpuRelax() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -17,10 +20,16 @@ inline void CpuRelax() {
 // Waits until Value no longer holds Old; returns the new value (acquire).
 template <typename T>
 T WaitForChange(const std::atomic<T>& Value, T Old) {
-  for (int Spin = 0;; ++Spin) {
+  for (int Spin = 0; Spin < Spins; ++Spin) {
     const T Now = Value.load(std::memory_order_acquire);
     if (Now != Old) return Now;
-    if (Spin < SpinsBeforeSleep) CpuRelax();
+    CpuRelax();
+  }
+  const auto YieldUntil = std::chrono::steady_clock::now() + YieldFor;
+  for (;;) {
+    const T Now = Value.load(std::memory_order_acquire);
+    if (Now != Old) return Now;
+    if (std::chrono::steady_clock::now() < YieldUntil) std::this_thread::yield();
     else Value.wait(Old, std::memory_order_acquire);
   }
 }
