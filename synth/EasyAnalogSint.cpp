@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstring>
 #include <algorithm>
+#include <atomic>
 
 // Arithmetic convention of this file: every formula is evaluated in double, one operation at a
 // time in the written order (the build forbids contraction into fused multiply-adds), and a value
@@ -189,6 +190,10 @@ struct TAnalogMultiVoiceEngine::TTickWork {
   TVoice* Sounding[VoiceCount];
   int SoundingCount = 0;
   std::int32_t TickFrames = 0;
+  // Groups of the current tick go to whichever thread asks next, so a thread that starts late
+  // (its core busy with something else) leaves its part to the others. The order changes
+  // nothing: the voices are independent and the mix is an integer sum.
+  std::atomic<int> NextGroup{0};
 };
 
 TAnalogMultiVoiceEngine::TAnalogMultiVoiceEngine() {
@@ -255,15 +260,17 @@ void TAnalogMultiVoiceEngine::RenderTick(std::int32_t Tick) {
   WritePos += Tick;
 }
 
-// Finished voices add only zeros, so they are skipped; the sounding ones are split between the
-// threads in index order and rendered in lane groups. Each thread sums into its own buffer and
-// the buffers are added into the ring: integer sums, so neither the split nor the order matters.
+// Finished voices add only zeros, so they are skipped; the sounding ones are rendered in lane
+// groups of consecutive voices, shared out between the threads. Each thread sums into its own
+// buffer and the buffers are added into the ring: integer sums, so neither the split nor the
+// order matters.
 void TAnalogMultiVoiceEngine::RenderTickInLanes(std::int32_t Tick) {
   TTickWork& w = *Work;
   w.SoundingCount = 0;
   for (TVoice& Voice : Voices)
     if (StartVoiceBlock(Voice)) w.Sounding[w.SoundingCount++] = &Voice;
   w.TickFrames = Tick;
+  w.NextGroup.store(0, std::memory_order_relaxed);  // published by Run
 
   if (w.Workers) w.Workers->Run(TMethod<int>::Of<&TAnalogMultiVoiceEngine::RenderShare>(this));
   else RenderShare(0);
@@ -278,17 +285,19 @@ void TAnalogMultiVoiceEngine::RenderTickInLanes(std::int32_t Tick) {
   }
 }
 
-// Thread Index's part of the tick: a contiguous run of the sounding voices.
+// Thread Index's part of the tick: groups taken one at a time until none is left.
 void TAnalogMultiVoiceEngine::RenderShare(int Index) {
   TTickWork& w = *Work;
   TTickShare& Share = w.Shares[Index];
   const std::int32_t Tick = w.TickFrames;
   std::fill_n(Share.Mix, 2 * Tick, 0);
-  const int First = w.SoundingCount * Index / w.Threads;
-  const int Last = w.SoundingCount * (Index + 1) / w.Threads;
   const int Group = LaneGroupSize(LaneSet);
-  for (int i = First; i < Last; i += Group)
-    MixVoiceGroup(LaneSet, w.Sounding + i, std::min(Group, Last - i), Tick, Share.Mix, Share.Block);
+  for (;;) {
+    const int First = w.NextGroup.fetch_add(1, std::memory_order_relaxed) * Group;
+    if (First >= w.SoundingCount) break;
+    MixVoiceGroup(LaneSet, w.Sounding + First, std::min(Group, w.SoundingCount - First), Tick, Share.Mix,
+                  Share.Block);
+  }
 }
 
 void TAnalogMultiVoiceEngine::CopyVoice(int Dest, int Src) {
