@@ -70,6 +70,7 @@ int RunRender(const TRenderRequest& Request) {
   }
 
   StartUpWithoutWindow(Request.Seed);
+  Synth->SetThreads(Request.Threads);
 
   TProgressBar Progress(Request.Frames, SampleRate);
   std::vector<std::int16_t> Buffer(2 * BufferFrames);

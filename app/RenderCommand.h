@@ -9,6 +9,7 @@ struct TRenderRequest {
   std::int32_t Seed = 0;
   std::string Path;            // .wav or .flac, or "-" for raw s16le on standard output
   std::int64_t Frames = 0;     // how many stereo frames to write
+  int Threads = 1;             // threads sharing the voices of each tick; the bytes do not depend on it
 };
 
 // One whole cycle of the piece: 32768 ticks of 1837 frames, 22 min 45 s.

@@ -2,10 +2,12 @@
 // rendering to a file. All of them share the one start-up and the one render path.
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "app/Desktop.h"
 #include "app/NoWindowCommand.h"
@@ -20,6 +22,7 @@ struct TCommandLine {
   std::string SeedText;
   std::string RenderPath;
   double Seconds = 0;
+  int Threads = 1;
   bool NoWindow = false;
 };
 
@@ -48,6 +51,14 @@ int main(int argc, char** argv) {
           ->type_name("S")
           ->needs(RenderOption)
           ->check(CLI::PositiveNumber);
+  Options.Threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  App.add_option("--threads", Options.Threads,
+                 "Threads that share the synthesis of a render (default: the machine's processors); "
+                 "the output does not depend on it")
+      ->type_name("N")
+      ->needs(RenderOption)
+      ->check(CLI::Range(1, 128))
+      ->capture_default_str();
   NoWindowOption->excludes(RenderOption);
   App.footer("Exit status: 0 done, 1 failure (sound device, file, display), 2 bad input.");
 
@@ -76,6 +87,7 @@ int main(int argc, char** argv) {
     TRenderRequest Request;
     Request.Seed = *Seed;
     Request.Path = Options.RenderPath;
+    Request.Threads = Options.Threads;
     Request.Frames = *SecondsOption ? std::llround(Options.Seconds * 44100.0) : PieceCycleFrames;
     if (Request.Frames < 1 || Options.Seconds > 1e6) {
       std::fprintf(stderr, "veltikan: --seconds must lie between 1/44100 and 1000000\n");

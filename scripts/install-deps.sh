@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
   # build and tests
   cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
+  # timing script (scripts/bench-render.sh)
+  time
   # window
   qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev fonts-dejavu-core
   # sound, files, command line

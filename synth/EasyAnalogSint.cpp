@@ -1,8 +1,15 @@
 #include "synth/EasyAnalogSint.h"
 
+#include "synth/LaneBlock.h"
+#include "synth/TickWorkers.h"
+#include "synth/VoiceBlock.h"
+#include "synth/VoiceLanes.h"
+
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <algorithm>
+#include <atomic>
 
 // Arithmetic convention of this file: every formula is evaluated in double, one operation at a
 // time in the written order (the build forbids contraction into fused multiply-adds), and a value
@@ -36,6 +43,7 @@ float UnitClamp(float Value) {
 
 struct TEnvelopeRates {
   double Attack, Decay, Release;
+  explicit TEnvelopeRates(const float (&Rates)[3]) : Attack(Rates[0]), Decay(Rates[1]), Release(Rates[2]) {}
 };
 
 // One frame of an envelope. Attack runs towards 1 and hands over to decay at 0.9 (compared with
@@ -60,7 +68,7 @@ bool StepEnvelope(std::uint8_t& Stage, float& Level, double Sustain, const TEnve
 
 }  // namespace
 
-void RenderVoice(std::int16_t* Out, std::int32_t Frames, TVoice& Voice) {
+bool StartVoiceBlock(TVoice& Voice) {
   TVoice& v = Voice;
   if (v.NoteOn) {
     v.Osc1Phase = 0;
@@ -77,11 +85,8 @@ void RenderVoice(std::int16_t* Out, std::int32_t Frames, TVoice& Voice) {
     v.FilterVel = 0.0f;
     v.Finished = false;
   }
-  if (v.Finished) {
-    // Requests stay pending: a NoteOff posted now still releases the next note at once.
-    std::memset(Out, 0, static_cast<std::size_t>(Frames) * 2 * sizeof(std::int16_t));
-    return;
-  }
+  // Requests stay pending on a finished voice: a NoteOff posted now still releases the next note.
+  if (v.Finished) return false;
   if (v.NoteOff) {
     v.AmpStage = StageRelease;
     v.PwmStage = StageRelease;
@@ -89,18 +94,34 @@ void RenderVoice(std::int16_t* Out, std::int32_t Frames, TVoice& Voice) {
   }
   v.NoteOn = false;
   v.NoteOff = false;
+  return true;
+}
 
-  // Block coefficients. Rates, damping and clip level are named floats: rounded once here.
-  const TEnvelopeRates AmpRates{EnvelopeRate(v.AmpAttack), EnvelopeRate(v.AmpDecay),
-                                EnvelopeRate(v.AmpRelease)};
-  const TEnvelopeRates PwmRates{EnvelopeRate(v.PwmAttack), EnvelopeRate(v.PwmDecay),
-                                EnvelopeRate(v.PwmRelease)};
-  const TEnvelopeRates CutoffRates{EnvelopeRate(v.CutoffAttack), EnvelopeRate(v.CutoffDecay),
-                                   EnvelopeRate(v.CutoffRelease)};
-  // 0.79433 at resonance 0, 0.98841 at resonance 1.
-  const double Damping =
-      PowerOrZero(static_cast<float>(static_cast<double>(v.Resonance) * 0.79 + 0.1), 0.1f);
-  const float ClipLevel = static_cast<float>((1.0 - v.Drive) * 3.0);
+TVoiceCoefficients VoiceCoefficients(const TVoice& v) {
+  // Rates, damping and clip level are named floats: rounded once here.
+  return TVoiceCoefficients{
+      .Rates = {{EnvelopeRate(v.AmpAttack), EnvelopeRate(v.AmpDecay), EnvelopeRate(v.AmpRelease)},
+                {EnvelopeRate(v.PwmAttack), EnvelopeRate(v.PwmDecay), EnvelopeRate(v.PwmRelease)},
+                {EnvelopeRate(v.CutoffAttack), EnvelopeRate(v.CutoffDecay), EnvelopeRate(v.CutoffRelease)}},
+      // 0.79433 at resonance 0, 0.98841 at resonance 1.
+      .Damping = PowerOrZero(static_cast<float>(static_cast<double>(v.Resonance) * 0.79 + 0.1), 0.1f),
+      .ClipLevel = static_cast<float>((1.0 - v.Drive) * 3.0),
+  };
+}
+
+void RenderVoice(std::int16_t* Out, std::int32_t Frames, TVoice& Voice) {
+  TVoice& v = Voice;
+  if (!StartVoiceBlock(v)) {
+    std::memset(Out, 0, static_cast<std::size_t>(Frames) * 2 * sizeof(std::int16_t));
+    return;
+  }
+
+  const TVoiceCoefficients Block = VoiceCoefficients(v);
+  const TEnvelopeRates AmpRates(Block.Rates[EnvelopeAmp]);
+  const TEnvelopeRates PwmRates(Block.Rates[EnvelopePwm]);
+  const TEnvelopeRates CutoffRates(Block.Rates[EnvelopeCutoff]);
+  const double Damping = Block.Damping;
+  const float ClipLevel = Block.ClipLevel;
   const double Tone = v.Tone;
   const double Volume = v.Volume;
   const double Pan = v.Pan;
@@ -154,13 +175,49 @@ void RenderVoice(std::int16_t* Out, std::int32_t Frames, TVoice& Voice) {
   }
 }
 
+// One thread's part of a tick: the sum of its voices, and its lane scratch.
+struct TAnalogMultiVoiceEngine::TTickShare {
+  alignas(64) std::int32_t Mix[MaxTickFrames * 2];  // left, right per frame
+  TLaneBlock Block;
+};
+
+// Everything the lane renderer needs per tick, allocated when the thread count is set.
+struct TAnalogMultiVoiceEngine::TTickWork {
+  std::unique_ptr<TTickShare[]> Shares;
+  std::unique_ptr<TTickWorkers> Workers;  // none with one thread
+  int Threads = 1;
+  // The voices that sound in the current tick (started, not finished), in index order.
+  TVoice* Sounding[VoiceCount];
+  int SoundingCount = 0;
+  std::int32_t TickFrames = 0;
+  // Groups of the current tick go to whichever thread asks next, so a thread that starts late
+  // (its core busy with something else) leaves its part to the others. The order changes
+  // nothing: the voices are independent and the mix is an integer sum.
+  std::atomic<int> NextGroup{0};
+};
+
 TAnalogMultiVoiceEngine::TAnalogMultiVoiceEngine() {
   for (TVoice& Voice : Voices) {
     Voice = TVoice{};
     Voice.Finished = true;
   }
+  SetThreads(1);
 }
 
+TAnalogMultiVoiceEngine::~TAnalogMultiVoiceEngine() = default;
+
+void TAnalogMultiVoiceEngine::SetThreads(int Count) {
+  Count = std::clamp(Count, 1, VoiceCount);
+  if (Work && Work->Threads == Count) return;
+  Work.reset();  // joins the old workers first
+  auto New = std::make_unique<TTickWork>();
+  New->Threads = Count;
+  New->Shares = std::make_unique<TTickShare[]>(static_cast<std::size_t>(Count));
+  if (Count > 1) New->Workers = std::make_unique<TTickWorkers>(Count);
+  Work = std::move(New);
+}
+
+int TAnalogMultiVoiceEngine::Threads() const { return Work->Threads; }
 std::int32_t TAnalogMultiVoiceEngine::TickFrames() const {
   return static_cast<std::int32_t>(SampleRate / ((Tempo / 60.0) * 16.0));
 }
@@ -186,16 +243,61 @@ void TAnalogMultiVoiceEngine::RenderTick(std::int32_t Tick) {
   }
   if (OnTick) OnTick();
 
-  std::int16_t Scratch[MaxTickFrames * 2];
-  for (TVoice& Voice : Voices) {
-    RenderVoice(Scratch, Tick, Voice);
-    for (std::int32_t k = 0; k < Tick; ++k) {
-      std::int32_t* Sum = MixRing[(WritePos + k) & (RingFrames - 1)];
-      Sum[0] += Scratch[2 * k];
-      Sum[1] += Scratch[2 * k + 1];
+  if (LaneSet == TLaneSet::Scalar && Work->Threads == 1) {
+    // The reference: every voice through RenderVoice, finished ones as zeros.
+    std::int16_t Scratch[MaxTickFrames * 2];
+    for (TVoice& Voice : Voices) {
+      RenderVoice(Scratch, Tick, Voice);
+      for (std::int32_t k = 0; k < Tick; ++k) {
+        std::int32_t* Sum = MixRing[(WritePos + k) & (RingFrames - 1)];
+        Sum[0] += Scratch[2 * k];
+        Sum[1] += Scratch[2 * k + 1];
+      }
     }
+  } else {
+    RenderTickInLanes(Tick);
   }
   WritePos += Tick;
+}
+
+// Finished voices add only zeros, so they are skipped; the sounding ones are rendered in lane
+// groups of consecutive voices, shared out between the threads. Each thread sums into its own
+// buffer and the buffers are added into the ring: integer sums, so neither the split nor the
+// order matters.
+void TAnalogMultiVoiceEngine::RenderTickInLanes(std::int32_t Tick) {
+  TTickWork& w = *Work;
+  w.SoundingCount = 0;
+  for (TVoice& Voice : Voices)
+    if (StartVoiceBlock(Voice)) w.Sounding[w.SoundingCount++] = &Voice;
+  w.TickFrames = Tick;
+  w.NextGroup.store(0, std::memory_order_relaxed);  // published by Run
+
+  if (w.Workers) w.Workers->Run(TMethod<int>::Of<&TAnalogMultiVoiceEngine::RenderShare>(this));
+  else RenderShare(0);
+
+  for (int t = 0; t < w.Threads; ++t) {
+    const std::int32_t* Mix = w.Shares[t].Mix;
+    for (std::int32_t k = 0; k < Tick; ++k) {
+      std::int32_t* Sum = MixRing[(WritePos + k) & (RingFrames - 1)];
+      Sum[0] += Mix[2 * k];
+      Sum[1] += Mix[2 * k + 1];
+    }
+  }
+}
+
+// Thread Index's part of the tick: groups taken one at a time until none is left.
+void TAnalogMultiVoiceEngine::RenderShare(int Index) {
+  TTickWork& w = *Work;
+  TTickShare& Share = w.Shares[Index];
+  const std::int32_t Tick = w.TickFrames;
+  std::fill_n(Share.Mix, 2 * Tick, 0);
+  const int Group = LaneGroupSize(LaneSet);
+  for (;;) {
+    const int First = w.NextGroup.fetch_add(1, std::memory_order_relaxed) * Group;
+    if (First >= w.SoundingCount) break;
+    MixVoiceGroup(LaneSet, w.Sounding + First, std::min(Group, w.SoundingCount - First), Tick, Share.Mix,
+                  Share.Block);
+  }
 }
 
 void TAnalogMultiVoiceEngine::CopyVoice(int Dest, int Src) {

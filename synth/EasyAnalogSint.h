@@ -6,8 +6,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "runtime/Method.h"
+#include "synth/LaneSet.h"
 
 // One synthesizer voice. The first 26 fields are the sound parameters, then the two requests the
 // sequencer posts, then the running state. The layout is fixed: CopyVoice copies the parameters
@@ -80,6 +82,7 @@ class TAnalogMultiVoiceEngine {
   static constexpr int MaxTickFrames = 2048;  // size of the per-voice scratch block
 
   TAnalogMultiVoiceEngine();
+  ~TAnalogMultiVoiceEngine();
 
   // Fills Out with Frames stereo frames, rendering whole ticks as needed.
   // Needs Frames >= 0, Frames + TickFrames() <= 4097 and TickFrames() in 1..2048.
@@ -102,6 +105,24 @@ class TAnalogMultiVoiceEngine {
   TVoice Voices[VoiceCount];
   TMethod<> OnTick;  // called once per tick, before the voices of that tick are rendered
 
+  // Instruction set of the voice renderer. Every choice renders the same bytes; Scalar renders
+  // every voice with RenderVoice, as the reference.
+  TLaneSet LaneSet = BestLaneSet();
+
+  // Threads that share the voices of each tick, for offline rendering: 1 (the default) renders on
+  // the calling thread alone; more start persistent workers that Render then drives. The bytes do
+  // not depend on it. Call it between Render calls, never during one; it is not for the audio
+  // thread (it starts and joins threads and allocates).
+  void SetThreads(int Count);
+  int Threads() const;
+
  private:
+  struct TTickShare;
+  struct TTickWork;
+
   void RenderTick(std::int32_t TickFrames);
+  void RenderTickInLanes(std::int32_t TickFrames);
+  void RenderShare(int Index);
+
+  std::unique_ptr<TTickWork> Work;  // scratch of the lane renderer and its threads
 };

@@ -15,8 +15,11 @@ namespace {
 
 constexpr int TenSeconds = 441000;
 
-std::vector<std::int16_t> RenderPiece(std::int32_t Seed, int Frames) {
+std::vector<std::int16_t> RenderPiece(std::int32_t Seed, int Frames, TLaneSet Set = BestLaneSet(),
+                                      int Threads = 1) {
   StartUpWithoutWindow(Seed);
+  Synth->LaneSet = Set;
+  Synth->SetThreads(Threads);
   std::vector<std::int16_t> Out(2 * (Frames + 1024));
   for (int Done = 0; Done < Frames; Done += 1024) Synth->Render(&Out[2 * Done], 1024);
   Out.resize(2 * Frames);
@@ -49,6 +52,19 @@ TEST(PieceGolden, FirstTenSecondsOfSeveralSeeds) {
       const std::string Reference = ReferenceChecksum(c.Seed);
       ASSERT_EQ(Reference.size(), 64u) << "no reference checksum for seed " << c.Seed;
       EXPECT_EQ(Hash, Reference) << "seed " << c.Seed << " differs from the independent implementation";
+    }
+  }
+}
+
+// The piece, not only the engine's own tests, renders the same bytes with the reference renderer
+// and with every instruction set and thread count.
+TEST(PieceGolden, SameBytesWithEveryInstructionSetAndThreadCount) {
+  const auto Reference = RenderPiece(0, 3 * 44100, TLaneSet::Scalar, 1);
+  for (TLaneSet Set : {TLaneSet::Scalar, TLaneSet::Sse2, TLaneSet::Avx2, TLaneSet::Avx512}) {
+    for (int Threads : {1, 2, 3}) {
+      if (!LaneSetSupported(Set) || (Set == TLaneSet::Scalar && Threads == 1)) continue;
+      EXPECT_TRUE(RenderPiece(0, 3 * 44100, Set, Threads) == Reference)
+          << LaneSetName(Set) << ", " << Threads << " thread(s)";
     }
   }
 }

@@ -30,6 +30,8 @@ expect_status 2 "--render without --seed" "$bin" --render - --seconds 1
 expect_status 2 "unknown file type" "$bin" --seed 1 --render "$dir/piece.mp3" --seconds 1
 expect_status 2 "negative --seconds" "$bin" --seed 1 --render - --seconds -1
 expect_status 2 "unknown option" "$bin" --bogus
+expect_status 2 "--threads 0" "$bin" --seed 1 --render - --seconds 1 --threads 0
+expect_status 2 "--threads without --render" "$bin" --seed 1 --threads 2
 
 # The stream: seed 0 against the independent implementation's checksum of its first ten seconds.
 "$bin" --seed 0 --render - --seconds 10 >"$dir/seed0.raw" 2>"$dir/err"
@@ -37,6 +39,9 @@ status=$?
 hash=$(sha256sum <"$dir/seed0.raw")
 [ "$status" -eq 0 ] && [ "${hash%% *}" = 353747190dc88d94c5ce14cba290fccd10baebee90377d0413ea54e87c3ccfd0 ] ||
   fail "seed 0 stream differs: exit $status, $(stat -c %s "$dir/seed0.raw") bytes, sha256 ${hash%% *}, stderr: $(cat "$dir/err")"
+# The thread count changes nothing in the stream.
+cmp -s <("$bin" --seed 7 --render - --seconds 5 --threads 1) <("$bin" --seed 7 --render - --seconds 5 --threads 3) ||
+  fail "--threads 1 and 3 differ"
 # Hexadecimal and decimal spell the same seed; a negative seed after a space works.
 cmp -s <("$bin" --seed '$10' --render - --seconds 1) <("$bin" --seed 16 --render - --seconds 1) ||
   fail "\$10 and 16 differ"

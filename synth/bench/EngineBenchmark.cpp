@@ -1,5 +1,8 @@
-// Render(Out, 1024) with 96 sounding voices and 32 finished ones, the load of the piece.
-// Reports frames per second and the multiple of real time (44100 frames/s = 1x).
+// One engine tick (1837 frames at 90 beats per minute) of 128 voices, 96 of them sounding: the
+// load of the piece. Per instruction set of the voice renderer (scalar is the reference
+// RenderVoice) and per thread count. x_realtime is the multiple of real time (44100 frames/s).
+//
+//   build/synth/synth_bench --benchmark_filter=Tick
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -28,7 +31,7 @@ void SetPatch(TVoice& v) {
   v.Finished = true;
 }
 
-void BM_Render1024With96Voices(benchmark::State& State) {
+std::unique_ptr<TAnalogMultiVoiceEngine> EngineWith96Voices() {
   auto Engine = std::make_unique<TAnalogMultiVoiceEngine>();
   Engine->Tempo = 90;
   Engine->MasterVolume = 0.05f;
@@ -43,15 +46,39 @@ void BM_Render1024With96Voices(benchmark::State& State) {
       v.NoteOn = true;
     }
   }
-  std::int16_t Out[2 * 1024];
-  for (auto _ : State) {
-    Engine->Render(Out, 1024);
-    benchmark::DoNotOptimize(Out);
-  }
-  const double Frames = double(State.iterations()) * 1024;
+  return Engine;
+}
+
+void ReportRealTime(benchmark::State& State, double FramesPerIteration) {
+  const double Frames = double(State.iterations()) * FramesPerIteration;
   State.counters["frames_per_s"] = benchmark::Counter(Frames, benchmark::Counter::kIsRate);
   State.counters["x_realtime"] = benchmark::Counter(Frames / 44100.0, benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_Render1024With96Voices)->Unit(benchmark::kMicrosecond);
+
+// Args: instruction set (0 scalar, 1 SSE2, 2 AVX2, 3 AVX-512F), threads.
+void BM_Tick128Voices96Sounding(benchmark::State& State) {
+  const auto Set = static_cast<TLaneSet>(State.range(0));
+  if (!LaneSetSupported(Set)) {
+    State.SkipWithError("instruction set not on this CPU");
+    return;
+  }
+  auto Engine = EngineWith96Voices();
+  Engine->LaneSet = Set;
+  Engine->SetThreads(static_cast<int>(State.range(1)));
+  State.SetLabel(std::string(LaneSetName(Set)) + ", " + std::to_string(State.range(1)) + " thread(s)");
+  const std::int32_t Tick = Engine->TickFrames();
+  std::int16_t Out[2 * 2048];
+  for (int i = 0; i < 8; ++i) Engine->Render(Out, Tick);  // past the attacks
+  for (auto _ : State) {
+    Engine->Render(Out, Tick);  // exactly one tick per call
+    benchmark::DoNotOptimize(Out);
+  }
+  ReportRealTime(State, Tick);
+}
+BENCHMARK(BM_Tick128Voices96Sounding)
+    ->ArgsProduct({{0, 1, 2, 3}, {1, 2}})
+    ->ArgNames({"set", "threads"})
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 
 }  // namespace

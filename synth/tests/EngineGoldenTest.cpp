@@ -76,8 +76,11 @@ constexpr int TenSeconds = 441000;
 
 // Renders Frames frames in calls whose sizes cycle through CallSizes.
 std::vector<std::int16_t> RenderScore(const std::vector<int>& CallSizes, int Frames,
-                                      std::int64_t StartPos = 0) {
+                                      std::int64_t StartPos = 0, TLaneSet Set = BestLaneSet(),
+                                      int Threads = 1) {
   auto Engine = std::make_unique<TAnalogMultiVoiceEngine>();
+  Engine->LaneSet = Set;
+  Engine->SetThreads(Threads);
   Engine->ReadPos = Engine->WritePos = StartPos;
   TScore Score(*Engine);
   std::vector<std::int16_t> Out(2 * Frames);
@@ -96,6 +99,18 @@ TEST(EngineGolden, TenSecondsOfNotesAndReleases) {
   int Sounding = 0;
   for (std::int16_t s : Out) Sounding += s != 0;
   EXPECT_GT(Sounding, TenSeconds);  // not a hash of silence
+}
+
+TEST(EngineGolden, SameBytesWithEveryInstructionSetAndThreadCount) {
+  const auto Reference = RenderScore({1024}, TenSeconds, 0, TLaneSet::Scalar, 1);
+  EXPECT_EQ(Sha256Hex(Reference.data(), Reference.size() * 2), "18557d106c6f62d9083354b02f078de5309eed179fda52f715eb2ab0adf8127f");
+  for (TLaneSet Set : {TLaneSet::Scalar, TLaneSet::Sse2, TLaneSet::Avx2, TLaneSet::Avx512}) {
+    for (int Threads : {1, 2}) {
+      if (!LaneSetSupported(Set) || (Set == TLaneSet::Scalar && Threads == 1)) continue;
+      EXPECT_TRUE(RenderScore({1024}, TenSeconds, 0, Set, Threads) == Reference)
+          << LaneSetName(Set) << ", " << Threads << " thread(s)";
+    }
+  }
 }
 
 TEST(EngineGolden, OutputDoesNotDependOnTheCallSize) {

@@ -1,6 +1,7 @@
 // Cross-check of RenderVoice against 400 single calls recorded by an independent implementation
 // (../shared/reference/voice-vectors.txt): every state field bit for bit, the requests, and the
-// SHA-256 and the first and last frame of the samples written.
+// SHA-256 and the first and last frame of the samples written. The same vectors go through the
+// lane renderer with every instruction set this CPU has, the vectors of equal length together.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "synth/EasyAnalogSint.h"
+#include "synth/VoiceLanes.h"
 #include "testsupport/Sha256.h"
 
 namespace {
@@ -82,21 +84,56 @@ std::string FrameText(const std::int16_t* Frame) {
   return std::to_string(Frame[0]) + "," + std::to_string(Frame[1]);
 }
 
-TEST(VoiceVectors, EveryCallMatchesTheIndependentImplementation) {
+class VoiceVectors : public testing::TestWithParam<TLaneSet> {
+ protected:
+  void SetUp() override {
+    if (!LaneSetSupported(GetParam())) GTEST_SKIP() << LaneSetName(GetParam()) << " not on this CPU";
+  }
+};
+
+TEST_P(VoiceVectors, EveryCallMatchesTheIndependentImplementation) {
   const std::vector<TFields> Vectors = LoadVectors();
   ASSERT_EQ(Vectors.size(), 400u) << "reference vectors missing under " VELTIKAN_REFERENCE_DIR;
 
-  int Failures = 0;
-  for (const TFields& In : Vectors) {
-    const std::string Where = "vector " + In.at("id") + " (" + In.at("kind") + ")";
-    TVoice Voice{};
+  const std::size_t Count = Vectors.size();
+  std::vector<TVoice> Voices(Count);
+  std::vector<int> Frames(Count);
+  std::vector<std::vector<std::int16_t>> Outs(Count);
+  for (std::size_t i = 0; i < Count; ++i) {
+    const TFields& In = Vectors[i];
+    Voices[i] = TVoice{};
     auto Load = [&](const char* Key, auto& Field) { Field = Decoded<std::decay_t<decltype(Field)>>(In.at(Key)); };
-    VisitParameters(Voice, Load);
-    VisitRequestsAndState(Voice, Load);
+    VisitParameters(Voices[i], Load);
+    VisitRequestsAndState(Voices[i], Load);
+    Frames[i] = std::stoi(In.at("Frames"));
+    Outs[i].assign(2 * Frames[i] + 2, std::int16_t(0x5A5A));  // sentinel past the end too
+  }
 
-    const int Frames = std::stoi(In.at("Frames"));
-    std::vector<std::int16_t> Out(2 * Frames + 2, std::int16_t(0x5A5A));  // sentinel past the end too
-    RenderVoice(Out.data(), Frames, Voice);
+  if (GetParam() == TLaneSet::Scalar) {
+    for (std::size_t i = 0; i < Count; ++i) RenderVoice(Outs[i].data(), Frames[i], Voices[i]);
+  } else {
+    // One call per frame count, with all the vectors of that count as lanes.
+    std::map<int, std::vector<std::size_t>> ByFrames;
+    for (std::size_t i = 0; i < Count; ++i) ByFrames[Frames[i]].push_back(i);
+    for (const auto& [FrameCount, Members] : ByFrames) {
+      std::vector<TVoice*> VoicePointers;
+      std::vector<std::int16_t*> OutPointers;
+      for (std::size_t i : Members) {
+        VoicePointers.push_back(&Voices[i]);
+        OutPointers.push_back(Outs[i].data());
+      }
+      RenderVoices(GetParam(), VoicePointers.data(), OutPointers.data(),
+                   static_cast<int>(Members.size()), FrameCount);
+    }
+  }
+
+  int Failures = 0;
+  for (std::size_t i = 0; i < Count; ++i) {
+    const TFields& In = Vectors[i];
+    TVoice& Voice = Voices[i];
+    const std::vector<std::int16_t>& Out = Outs[i];
+    const int FrameCount = Frames[i];
+    const std::string Where = "vector " + In.at("id") + " (" + In.at("kind") + ")";
 
     std::string FirstMismatch;
     auto Compare = [&](const char* Key, auto& Field) {
@@ -111,14 +148,14 @@ TEST(VoiceVectors, EveryCallMatchesTheIndependentImplementation) {
         FirstMismatch = std::string("parameter ") + Key + " changed";
     };
     VisitParameters(Voice, Unchanged);
-    if (FirstMismatch.empty() && Sha256Hex(Out.data(), 4u * Frames) != In.at("out.sha256"))
+    if (FirstMismatch.empty() && Sha256Hex(Out.data(), 4u * FrameCount) != In.at("out.sha256"))
       FirstMismatch = "samples: sha256 differs";
-    if (FirstMismatch.empty() && Frames > 0) {
+    if (FirstMismatch.empty() && FrameCount > 0) {
       if (FrameText(&Out[0]) != In.at("out.first")) FirstMismatch = "first frame " + FrameText(&Out[0]);
-      else if (FrameText(&Out[2 * Frames - 2]) != In.at("out.last"))
-        FirstMismatch = "last frame " + FrameText(&Out[2 * Frames - 2]);
+      else if (FrameText(&Out[2 * FrameCount - 2]) != In.at("out.last"))
+        FirstMismatch = "last frame " + FrameText(&Out[2 * FrameCount - 2]);
     }
-    if (FirstMismatch.empty() && (Out[2 * Frames] != 0x5A5A || Out[2 * Frames + 1] != 0x5A5A))
+    if (FirstMismatch.empty() && (Out[2 * FrameCount] != 0x5A5A || Out[2 * FrameCount + 1] != 0x5A5A))
       FirstMismatch = "wrote past the last frame";
     if (!FirstMismatch.empty()) {
       ++Failures;
@@ -127,5 +164,11 @@ TEST(VoiceVectors, EveryCallMatchesTheIndependentImplementation) {
   }
   EXPECT_EQ(Failures, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(EachSet, VoiceVectors,
+                         testing::Values(TLaneSet::Scalar, TLaneSet::Sse2, TLaneSet::Avx2, TLaneSet::Avx512),
+                         [](const testing::TestParamInfo<TLaneSet>& Info) {
+                           return std::string(LaneSetName(Info.param));
+                         });
 
 }  // namespace

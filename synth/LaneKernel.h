@@ -1,0 +1,362 @@
+// The lane renderer's frame loop, written once over an instruction-set traits class (Isa) and
+// compiled in one translation unit per instruction set. Each lane is one voice and follows the
+// reference RenderVoice operation by operation: the same double operations in the same order,
+// RoundToFloat (double -> float -> double) exactly where the reference stores a float, and masks
+// with selects where it branches. Nothing is fused, reordered or approximated.
+//
+// Isa provides, for Isa::Lanes lanes: V (doubles), M (lane mask), I (uint32/int32 lanes) and
+// these operations:
+//   Set, Load, Store, Add, Sub, Mul, Div, RoundToFloat,
+//   Min(a, b) = a < b ? a : b, Max(a, b) = a > b ? a : b (per lane, exactly as written),
+//   Gt, Ge, Lt, Eq (ordered, false on NaN), And, Or, AndNot(a, b) = b and not a, Any,
+//   Keep(m, v) = m ? v : +0.0, Select(m, a, b) = m ? a : b,
+//   SameBits(a, b): every lane of a has the bits of b, AnyNegativeZero(v),
+//   LoadU32, StoreU32, AddU32, SameI(a, b): equal integer lanes, GtI(a, b) -> M (signed),
+//   ToDouble(I) -> V,
+//   Triangle(phase, offset) -> I, TruncLow16(v) -> I,
+//   MixAdd(left, right, frame): adds the sums of the lanes into frame[0] and frame[1],
+//   StoreI32(int32* p, I).
+// Everything here has internal linkage: each instruction set's copy stays in its own object.
+#pragma once
+
+#include <cstdint>
+
+#include "synth/LaneBlock.h"
+
+namespace {
+
+template <int... k>
+struct TPackList {};
+template <int N, int... k>
+struct TMakePackList : TMakePackList<N - 1, N - 1, k...> {};
+template <int... k>
+struct TMakePackList<0, k...> {
+  using Type = TPackList<k...>;
+};
+
+// Calls Body.operator()<k>() for k = 0..K-1, unrolled at compile time so that every pack's
+// values stay in registers and the K independent chains interleave.
+template <typename TBody, int... k>
+[[gnu::always_inline]] inline void ForEachPackIn(TBody& Body, TPackList<k...>) {
+  (Body.template operator()<k>(), ...);
+}
+template <int K, typename TBody>
+[[gnu::always_inline]] inline void ForEachPack(TBody&& Body) {
+  ForEachPackIn(Body, typename TMakePackList<K>::Type{});
+}
+
+// One native vector's worth of lanes: its parameters and its running state.
+template <class Isa>
+struct TPack {
+  using V = typename Isa::V;
+  using M = typename Isa::M;
+  using I = typename Isa::I;
+
+  // parameters; the oscillator depths are divided by 32768 (exactly), see StepFrame
+  V PwmEnvDepth, PwmOsc2Depth, PwmOsc3Depth;
+  V CutoffEnvDepth, CutoffOsc2Depth, CutoffOsc3Depth;
+  bool PwmOsc2Zero, PwmOsc3Zero, CutoffOsc3Zero;  // every lane's depth is +0 or -0
+  V Damping, ClipLevel, NegClipLevel, Tone, Volume, Pan, OneMinusPan;
+  M ClipDivides;  // ClipLevel < 3: the clipper scales back up
+  V Sustain[3], DecayRate[3];
+  I Step[3];
+
+  // state
+  I Phase[3];
+  V Level[3];
+  V Target[3], Rate[3];  // the current stage's target level and rate per envelope
+  M Attack[3];           // lanes in attack: they hand over to decay at 0.9
+  M Held[3];             // lanes in a stage other than 0..2: the level does not move
+  M Release;             // amplitude lanes in release: they may finish
+  M Finished;
+  V FilterPos, FilterVel, ToneLevel;
+
+  // Work saved while nothing changes. An envelope whose step left every lane's level with the
+  // same bits (and handed no lane over) is frozen: the next steps compute the same function of
+  // the same level, so they would keep it forever. Skipping them leaves every bit as it is.
+  bool Frozen[3];
+  bool WConstant;  // the pulse width depends only on a frozen level: W holds it
+  V W;
+  V XBelow, XAbove;      // with W constant: the filter input x for p = 0 and for p = 1
+  I WThreshold, EdgeEnd;  // with W constant: o1 > W for t1 > WThreshold, on the edge below EdgeEnd
+  V CutoffFromEnvelope;  // CutoffLevel * CutoffEnvDepth of the current level
+  bool CSkipsOsc3;       // the o3 term of the cutoff leaves its bits unchanged
+  bool CValid;           // with CSkipsOsc3: C holds the cutoff for o2's integer CForT2
+  V C;
+  I CForT2;
+};
+
+template <class Isa>
+[[gnu::always_inline]] inline void LoadPack(TPack<Isa>& P, const TLaneBlock& B, int First) {
+  using V = typename Isa::V;
+  const V Zero = Isa::Set(0.0), One = Isa::Set(1.0), Two = Isa::Set(2.0);
+  P.PwmEnvDepth = Isa::Load(B.PwmEnvDepth + First);
+  const V Scale = Isa::Set(1.0 / 32768.0);
+  P.PwmOsc2Depth = Isa::Mul(Isa::Load(B.PwmOsc2Depth + First), Scale);
+  P.PwmOsc3Depth = Isa::Mul(Isa::Load(B.PwmOsc3Depth + First), Scale);
+  P.PwmOsc2Zero = !Isa::Any(Isa::AndNot(Isa::Eq(P.PwmOsc2Depth, Zero), Isa::Eq(Zero, Zero)));
+  P.PwmOsc3Zero = !Isa::Any(Isa::AndNot(Isa::Eq(P.PwmOsc3Depth, Zero), Isa::Eq(Zero, Zero)));
+  P.CutoffEnvDepth = Isa::Load(B.CutoffEnvDepth + First);
+  P.CutoffOsc2Depth = Isa::Mul(Isa::Load(B.CutoffOsc2Depth + First), Scale);
+  P.CutoffOsc3Depth = Isa::Mul(Isa::Load(B.CutoffOsc3Depth + First), Scale);
+  P.CutoffOsc3Zero = !Isa::Any(Isa::AndNot(Isa::Eq(P.CutoffOsc3Depth, Zero), Isa::Eq(Zero, Zero)));
+  P.Damping = Isa::Load(B.Damping + First);
+  P.ClipLevel = Isa::Load(B.ClipLevel + First);
+  P.NegClipLevel = Isa::Sub(Zero, P.ClipLevel);  // exact: the float's negation
+  P.ClipDivides = Isa::Lt(P.ClipLevel, Isa::Set(3.0));
+  P.Tone = Isa::Load(B.Tone + First);
+  P.Volume = Isa::Load(B.Volume + First);
+  P.Pan = Isa::Load(B.Pan + First);
+  P.OneMinusPan = Isa::Load(B.OneMinusPan + First);
+  for (int e = 0; e < 3; ++e) {
+    P.Sustain[e] = Isa::Load(B.Sustain[e] + First);
+    P.DecayRate[e] = Isa::Load(B.Rate[e][1] + First);
+    P.Step[e] = Isa::LoadU32(B.Step[e] + First);
+    P.Phase[e] = Isa::LoadU32(B.Phase[e] + First);
+    P.Level[e] = Isa::Load(B.Level[e] + First);
+    const V Stage = Isa::Load(B.Stage[e] + First);
+    const auto InAttack = Isa::Eq(Stage, Zero);
+    const auto InDecay = Isa::Eq(Stage, One);
+    const auto InRelease = Isa::Eq(Stage, Two);
+    P.Attack[e] = InAttack;
+    P.Held[e] = Isa::AndNot(Isa::Or(InAttack, Isa::Or(InDecay, InRelease)), Isa::Eq(Stage, Stage));
+    // Attack runs towards 1, decay towards the sustain level, release towards 0.
+    P.Target[e] = Isa::Select(InAttack, One, Isa::Keep(InDecay, P.Sustain[e]));
+    P.Rate[e] = Isa::Select(InAttack, Isa::Load(B.Rate[e][0] + First),
+                            Isa::Select(InDecay, P.DecayRate[e],
+                                        Isa::Keep(InRelease, Isa::Load(B.Rate[e][2] + First))));
+    if (e == 0) P.Release = InRelease;
+  }
+  P.Finished = Isa::Gt(Isa::Load(B.Finished + First), Zero);
+  P.FilterPos = Isa::Load(B.FilterPos + First);
+  P.FilterVel = Isa::Load(B.FilterVel + First);
+  P.ToneLevel = Isa::Load(B.ToneLevel + First);
+  for (bool& Frozen : P.Frozen) Frozen = false;
+  P.WConstant = false;
+  P.W = P.XBelow = P.XAbove = P.C = Zero;
+  P.CutoffFromEnvelope = Zero;
+  P.CSkipsOsc3 = P.CValid = false;
+  P.CForT2 = P.WThreshold = P.EdgeEnd = P.Phase[1];
+}
+
+template <class Isa>
+[[gnu::always_inline]] inline void StorePack(const TPack<Isa>& P, TLaneBlock& B, int First) {
+  using V = typename Isa::V;
+  const V Zero = Isa::Set(0.0), One = Isa::Set(1.0);
+  for (int e = 0; e < 3; ++e) {
+    Isa::StoreU32(B.Phase[e] + First, P.Phase[e]);
+    Isa::Store(B.Level[e] + First, P.Level[e]);
+    // A lane that started in attack and left it has handed over to decay.
+    const V Stage = Isa::Load(B.Stage[e] + First);
+    const auto HandedOver = Isa::AndNot(P.Attack[e], Isa::Eq(Stage, Zero));
+    Isa::Store(B.Stage[e] + First, Isa::Select(HandedOver, One, Stage));
+  }
+  Isa::Store(B.Finished + First, Isa::Keep(P.Finished, One));
+  Isa::Store(B.FilterPos + First, P.FilterPos);
+  Isa::Store(B.FilterVel + First, P.FilterVel);
+  Isa::Store(B.ToneLevel + First, P.ToneLevel);
+}
+
+// Clamps to 0..1 exactly as the reference: a value not >= 0 (NaN included) becomes +0, a value
+// above 1 becomes 1; -0 stays -0.
+template <class Isa>
+[[gnu::always_inline]] inline typename Isa::V UnitClamp(typename Isa::V Value) {
+  const auto Zero = Isa::Set(0.0);
+  return Isa::Min(Isa::Set(1.0), Isa::Keep(Isa::Ge(Value, Zero), Value));
+}
+
+// Once W stops changing: x for p = 0 and for p = 1 (the only values p takes off the edge), and
+// the pulse's thresholds on t1. o1 > W holds exactly when t1 > floor(W * 32768) (o1 = t1 / 32768
+// exactly); o1 - W, rounded as the reference rounds it, grows with t1, so the edge ends at the
+// first t1 where it is no longer below 0.02, found next to its estimate per lane.
+template <class Isa>
+[[gnu::noinline]] void PrepareConstantW(TPack<Isa>& P) {
+  const typename Isa::V One = Isa::Set(1.0);
+  P.XBelow = Isa::RoundToFloat(Isa::Sub(Isa::Add(Isa::Set(0.0), P.W), One));
+  P.XAbove = Isa::RoundToFloat(Isa::Sub(Isa::Add(One, P.W), One));
+  alignas(64) double W[Isa::Lanes];
+  alignas(64) std::uint32_t Above[Isa::Lanes], EdgeEnd[Isa::Lanes];
+  Isa::Store(W, P.W);
+  for (int j = 0; j < Isa::Lanes; ++j) {
+    const std::int32_t Below = static_cast<std::int32_t>(W[j] * 32768.0);  // W in [-0, 1]
+    std::int32_t End = static_cast<std::int32_t>((W[j] + 0.02) * 32768.0) - 2;
+    if (End <= Below) End = Below + 1;
+    while (End <= 32768 && End / 32768.0 - W[j] < 0.02) ++End;
+    Above[j] = static_cast<std::uint32_t>(Below);
+    EdgeEnd[j] = static_cast<std::uint32_t>(End);
+  }
+  P.WThreshold = Isa::LoadU32(Above);
+  P.EdgeEnd = Isa::LoadU32(EdgeEnd);
+}
+
+// One frame of one pack; returns the left and right samples as sign-extended low 16 bits.
+template <class Isa>
+[[gnu::always_inline]] inline void StepFrame(TPack<Isa>& P, bool AnyClipDivides, bool AnyHeld,
+                                             typename Isa::I& Left, typename Isa::I& Right) {
+  using V = typename Isa::V;
+  const V Half = Isa::Set(0.5), One = Isa::Set(1.0);
+
+  // o1 is the triangle in 0..1, t1 / 32768 of the exact integer t1. o2 and o3 are kept 32768
+  // times larger, as the exact integers t - 16384, and their depths 32768 times smaller:
+  // o2 * Depth is the same product, scaled by powers of two on the way, which rounds exactly as
+  // the reference's. Each is converted only where it is used.
+  const auto t1 = Isa::Triangle(P.Phase[0], 0);
+  auto O1 = [&] { return Isa::Mul(Isa::ToDouble(t1), Isa::Set(1.0 / 32768.0)); };
+  if (!P.Frozen[2]) {
+    P.CutoffFromEnvelope = Isa::Mul(P.Level[2], P.CutoffEnvDepth);
+    P.CSkipsOsc3 = P.CutoffOsc3Zero && !Isa::AnyNegativeZero(P.CutoffFromEnvelope);
+    P.CValid = false;
+  }
+  const auto t2 = Isa::Triangle(P.Phase[1], 16384);
+  const bool NeedO2 = !P.WConstant || !P.CSkipsOsc3 || !P.CValid || !Isa::SameI(t2, P.CForT2);
+  const V o2 = NeedO2 ? Isa::ToDouble(t2) : Half;  // Half stands in where o2 is not used
+
+  // Cutoff. CutoffLevel * CutoffEnvDepth changes only with the level. When it is not -0 in any
+  // lane, neither is the sum with o2 * CutoffOsc2Depth (a sum is -0 only of two -0), so adding
+  // o3 * CutoffOsc3Depth = +-0 for a depth of +-0 leaves its bits as they are: the term is
+  // skipped, and C then changes only with o2's integer t2.
+  const bool NeedO3 = !P.CSkipsOsc3 || (!P.WConstant && !P.PwmOsc3Zero);
+  const V o3 = NeedO3 ? Isa::ToDouble(Isa::Triangle(P.Phase[2], 16384)) : o2;
+  if (!P.CSkipsOsc3) {
+    P.C = UnitClamp<Isa>(Isa::RoundToFloat(Isa::Add(Isa::Add(P.CutoffFromEnvelope, Isa::Mul(o2, P.CutoffOsc2Depth)),
+                                                    Isa::Mul(o3, P.CutoffOsc3Depth))));
+  } else if (NeedO2) {
+    P.C = UnitClamp<Isa>(Isa::RoundToFloat(Isa::Add(P.CutoffFromEnvelope, Isa::Mul(o2, P.CutoffOsc2Depth))));
+    P.CForT2 = t2;
+    P.CValid = true;
+  }
+  const V C = P.C;
+
+  // Pulse width. ((PwmLevel - 0.5) * PwmEnvDepth + 0.5) is never -0 (its last step adds +0.5 to
+  // a finite value), so a term o * Depth = +-0 for a depth of +-0 is skipped the same way. W
+  // then depends on nothing else once the level is frozen.
+  if (!P.WConstant) {
+    V Sum = Isa::Add(Isa::Mul(Isa::Sub(P.Level[1], Half), P.PwmEnvDepth), Half);
+    if (!P.PwmOsc2Zero) Sum = Isa::Add(Sum, Isa::Mul(o2, P.PwmOsc2Depth));
+    if (!P.PwmOsc3Zero) Sum = Isa::Add(Sum, Isa::Mul(o3, P.PwmOsc3Depth));
+    P.W = UnitClamp<Isa>(Isa::RoundToFloat(Sum));
+    P.WConstant = P.Frozen[1] && P.PwmOsc2Zero && P.PwmOsc3Zero;
+    if (P.WConstant) PrepareConstantW(P);
+  }
+  const V W = P.W;
+
+  // Pulse: 0 up to W, then a rising edge over 0.02 of the triangle, then 1. The division is
+  // only needed, and only done, when some lane is on the edge. With W constant, o1 > W and the
+  // edge are thresholds on the integer t1, and x takes one of two precomputed values.
+  const V Edge = Isa::Set(0.02);
+  V x;
+  if (P.WConstant) {
+    const auto AboveW = Isa::GtI(t1, P.WThreshold);
+    const auto OnEdge = Isa::And(AboveW, Isa::GtI(P.EdgeEnd, t1));
+    x = Isa::Select(AboveW, P.XAbove, P.XBelow);
+    if (Isa::Any(OnEdge)) {
+      const V p = Isa::RoundToFloat(Isa::Div(Isa::Sub(O1(), W), Edge));
+      x = Isa::Select(OnEdge, Isa::RoundToFloat(Isa::Sub(Isa::Add(p, W), One)), x);
+    }
+  } else {
+    const V o1 = O1();
+    const auto AboveW = Isa::Gt(o1, W);
+    const V Above = Isa::Sub(o1, W);
+    const auto OnEdge = Isa::And(AboveW, Isa::Lt(Above, Edge));
+    V p = Isa::Keep(AboveW, One);
+    if (Isa::Any(OnEdge)) p = Isa::Select(OnEdge, Isa::RoundToFloat(Isa::Div(Above, Edge)), p);
+    x = Isa::RoundToFloat(Isa::Sub(Isa::Add(p, W), One));
+  }
+
+  P.FilterVel = Isa::RoundToFloat(Isa::Add(Isa::Mul(Isa::Sub(x, P.FilterPos), C), P.FilterVel));
+  P.FilterPos = Isa::RoundToFloat(Isa::Mul(Isa::Add(P.FilterPos, P.FilterVel), P.Damping));
+
+  V y = Isa::Min(P.ClipLevel, P.FilterPos);  // y > ClipLevel ? ClipLevel : y
+  y = Isa::Max(P.NegClipLevel, y);           // -ClipLevel > y ? -ClipLevel : y
+  if (AnyClipDivides) y = Isa::Select(P.ClipDivides, Isa::RoundToFloat(Isa::Div(y, P.ClipLevel)), y);
+
+  P.ToneLevel = Isa::RoundToFloat(Isa::Add(Isa::Mul(Isa::Sub(y, P.ToneLevel), P.Tone), P.ToneLevel));
+
+  const V A = Isa::RoundToFloat(
+      Isa::Mul(Isa::Mul(Isa::Mul(Isa::Sub(P.ToneLevel, Half), P.Level[0]), P.Volume), Isa::Set(65000.0)));
+  Left = Isa::TruncLow16(Isa::Mul(A, P.Pan));
+  Right = Isa::TruncLow16(Isa::Mul(P.OneMinusPan, A));
+
+  for (int e = 0; e < 3; ++e) P.Phase[e] = Isa::AddU32(P.Phase[e], P.Step[e]);
+
+  // Envelopes, after the sample: level = (target - level) * rate + level in every stage.
+  for (int e = 0; e < 3; ++e) {
+    if (P.Frozen[e]) continue;
+    V Level = Isa::RoundToFloat(Isa::Add(Isa::Mul(Isa::Sub(P.Target[e], P.Level[e]), P.Rate[e]), P.Level[e]));
+    if (AnyHeld) Level = Isa::Select(P.Held[e], P.Level[e], Level);
+    bool HandedOver = false;
+    if (Isa::Any(P.Attack[e])) {
+      const auto HandOver = Isa::And(P.Attack[e], Isa::Ge(Level, Isa::Set(0.9)));
+      if (Isa::Any(HandOver)) {
+        P.Attack[e] = Isa::AndNot(HandOver, P.Attack[e]);
+        P.Target[e] = Isa::Select(HandOver, P.Sustain[e], P.Target[e]);
+        P.Rate[e] = Isa::Select(HandOver, P.DecayRate[e], P.Rate[e]);
+        HandedOver = true;
+      }
+    }
+    // Only the amplitude envelope finishes the voice, when a release step falls below 0.00001.
+    if (e == 0 && Isa::Any(P.Release))
+      P.Finished = Isa::Or(P.Finished, Isa::And(P.Release, Isa::Lt(Level, Isa::Set(0.00001))));
+    P.Frozen[e] = !HandedOver && Isa::SameBits(Level, P.Level[e]);
+    P.Level[e] = Level;
+  }
+}
+
+// Runs a whole block of K packs (K * Isa::Lanes lanes), handing each frame's samples to Sink.
+template <class Isa, int K, typename TSink>
+[[gnu::always_inline]] inline void RunBlock(TLaneBlock& Block, std::int32_t Frames, TSink&& Sink) {
+  constexpr int L = Isa::Lanes;
+  TPack<Isa> Packs[K];
+  bool AnyClipDivides = false, AnyHeld = false;
+  ForEachPack<K>([&]<int k>() {
+    LoadPack<Isa>(Packs[k], Block, k * L);
+    AnyClipDivides = AnyClipDivides || Isa::Any(Packs[k].ClipDivides);
+    for (int e = 0; e < 3; ++e) AnyHeld = AnyHeld || Isa::Any(Packs[k].Held[e]);
+  });
+  for (std::int32_t f = 0; f < Frames; ++f) {
+    typename Isa::I Left[K], Right[K];
+    ForEachPack<K>([&]<int k>() { StepFrame<Isa>(Packs[k], AnyClipDivides, AnyHeld, Left[k], Right[k]); });
+    Sink(f, Left, Right);
+  }
+  ForEachPack<K>([&]<int k>() { StorePack<Isa>(Packs[k], Block, k * L); });
+}
+
+template <class Isa, int K>
+void MixBlock(TLaneBlock& Block, std::int32_t Frames, std::int32_t* Mix) {
+  using I = typename Isa::I;
+  RunBlock<Isa, K>(Block, Frames, [Mix](std::int32_t f, const I* Left, const I* Right) {
+    I SumLeft = Left[0], SumRight = Right[0];
+    for (int k = 1; k < K; ++k) {
+      SumLeft = Isa::AddU32(SumLeft, Left[k]);
+      SumRight = Isa::AddU32(SumRight, Right[k]);
+    }
+    Isa::MixAdd(SumLeft, SumRight, Mix + 2 * f);
+  });
+}
+
+template <class Isa, int K>
+void RenderBlock(TLaneBlock& Block, std::int32_t Frames, std::int16_t* const* Outs) {
+  using I = typename Isa::I;
+  constexpr int L = Isa::Lanes;
+  RunBlock<Isa, K>(Block, Frames, [Outs](std::int32_t f, const I* Left, const I* Right) {
+    for (int k = 0; k < K; ++k) {
+      alignas(64) std::int32_t l[16], r[16];
+      Isa::StoreI32(l, Left[k]);
+      Isa::StoreI32(r, Right[k]);
+      for (int j = 0; j < L; ++j) {
+        std::int16_t* Out = Outs[k * L + j];
+        if (Out == nullptr) continue;
+        Out[2 * f] = static_cast<std::int16_t>(l[j]);
+        Out[2 * f + 1] = static_cast<std::int16_t>(r[j]);
+      }
+    }
+  });
+}
+
+template <class Isa, int K>
+constexpr TLaneKernel MakeLaneKernel() {
+  static_assert(K * Isa::Lanes <= TLaneBlock::MaxLanes);
+  return TLaneKernel{K * Isa::Lanes, &MixBlock<Isa, K>, &RenderBlock<Isa, K>};
+}
+
+}  // namespace

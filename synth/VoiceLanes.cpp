@@ -1,0 +1,181 @@
+#include "synth/VoiceLanes.h"
+
+#include <cstring>
+#include <initializer_list>
+
+#include "synth/LaneBlock.h"
+#include "synth/VoiceBlock.h"
+
+namespace {
+
+const TLaneKernel* KernelOf(TLaneSet Set) {
+#if VELTIKAN_LANES_X86
+  switch (Set) {
+    case TLaneSet::Sse2: return &LaneKernelSse2;
+    case TLaneSet::Avx2: return &LaneKernelAvx2;
+    case TLaneSet::Avx512: return &LaneKernelAvx512;
+    case TLaneSet::Scalar: break;
+  }
+#else
+  (void)Set;
+#endif
+  return nullptr;
+}
+
+// Lane j of the block takes voice v: its parameters, block coefficients and state.
+void LoadLane(TLaneBlock& B, int j, const TVoice& v) {
+  const TVoiceCoefficients c = VoiceCoefficients(v);
+  B.PwmEnvDepth[j] = v.PwmEnvDepth;
+  B.PwmOsc2Depth[j] = v.PwmOsc2Depth;
+  B.PwmOsc3Depth[j] = v.PwmOsc3Depth;
+  B.CutoffEnvDepth[j] = v.CutoffEnvDepth;
+  B.CutoffOsc2Depth[j] = v.CutoffOsc2Depth;
+  B.CutoffOsc3Depth[j] = v.CutoffOsc3Depth;
+  B.Damping[j] = c.Damping;
+  B.ClipLevel[j] = c.ClipLevel;
+  B.Tone[j] = v.Tone;
+  B.Volume[j] = v.Volume;
+  B.Pan[j] = v.Pan;
+  B.OneMinusPan[j] = 1.0 - static_cast<double>(v.Pan);
+  B.Sustain[EnvelopeAmp][j] = v.AmpSustain;
+  B.Sustain[EnvelopePwm][j] = v.PwmSustain;
+  B.Sustain[EnvelopeCutoff][j] = v.CutoffSustain;
+  for (int e = 0; e < EnvelopeCount; ++e)
+    for (int s = 0; s < 3; ++s) B.Rate[e][s][j] = c.Rates[e][s];
+  B.Step[0][j] = static_cast<std::uint32_t>(v.Osc1Step);
+  B.Step[1][j] = static_cast<std::uint32_t>(v.Osc2Step);
+  B.Step[2][j] = static_cast<std::uint32_t>(v.Osc3Step);
+
+  B.Phase[0][j] = v.Osc1Phase;
+  B.Phase[1][j] = v.Osc2Phase;
+  B.Phase[2][j] = v.Osc3Phase;
+  B.Level[EnvelopeAmp][j] = v.AmpLevel;
+  B.Level[EnvelopePwm][j] = v.PwmLevel;
+  B.Level[EnvelopeCutoff][j] = v.CutoffLevel;
+  B.Stage[EnvelopeAmp][j] = v.AmpStage;
+  B.Stage[EnvelopePwm][j] = v.PwmStage;
+  B.Stage[EnvelopeCutoff][j] = v.CutoffStage;
+  B.FilterPos[j] = v.FilterPos;
+  B.FilterVel[j] = v.FilterVel;
+  B.ToneLevel[j] = v.ToneLevel;
+  B.Finished[j] = v.Finished ? 1.0 : 0.0;
+}
+
+// Every double of the state holds a float's value, so the conversions back are exact.
+void StoreLane(const TLaneBlock& B, int j, TVoice& v) {
+  v.Osc1Phase = B.Phase[0][j];
+  v.Osc2Phase = B.Phase[1][j];
+  v.Osc3Phase = B.Phase[2][j];
+  v.AmpLevel = static_cast<float>(B.Level[EnvelopeAmp][j]);
+  v.PwmLevel = static_cast<float>(B.Level[EnvelopePwm][j]);
+  v.CutoffLevel = static_cast<float>(B.Level[EnvelopeCutoff][j]);
+  v.AmpStage = static_cast<std::uint8_t>(B.Stage[EnvelopeAmp][j]);
+  v.PwmStage = static_cast<std::uint8_t>(B.Stage[EnvelopePwm][j]);
+  v.CutoffStage = static_cast<std::uint8_t>(B.Stage[EnvelopeCutoff][j]);
+  v.FilterPos = static_cast<float>(B.FilterPos[j]);
+  v.FilterVel = static_cast<float>(B.FilterVel[j]);
+  v.ToneLevel = static_cast<float>(B.ToneLevel[j]);
+  v.Finished = B.Finished[j] != 0.0;
+}
+
+// Lanes Count..Lanes-1 repeat lane 0 with volume 0: they compute harmless values, add nothing to a
+// mix, and take no extra branch (no clipper division or held stage that lane 0 does not have).
+void LoadLanes(TLaneBlock& B, int Lanes, TVoice* const* Voices, int Count) {
+  for (int j = 0; j < Count; ++j) LoadLane(B, j, *Voices[j]);
+  for (int j = Count; j < Lanes; ++j) {
+    LoadLane(B, j, *Voices[0]);
+    B.Volume[j] = 0.0;
+  }
+}
+
+void StoreLanes(const TLaneBlock& B, TVoice* const* Voices, int Count) {
+  for (int j = 0; j < Count; ++j) StoreLane(B, j, *Voices[j]);
+}
+
+// Voices already started, rendered one at a time by the reference into a scratch and added.
+void MixScalar(TVoice* const* Voices, int Count, std::int32_t Frames, std::int32_t* Mix) {
+  std::int16_t Scratch[TAnalogMultiVoiceEngine::MaxTickFrames * 2];
+  for (int i = 0; i < Count; ++i) {
+    RenderVoice(Scratch, Frames, *Voices[i]);
+    for (std::int32_t k = 0; k < 2 * Frames; ++k) Mix[k] += Scratch[k];
+  }
+}
+
+}  // namespace
+
+bool LaneSetSupported(TLaneSet Set) {
+#if VELTIKAN_LANES_X86
+  switch (Set) {
+    case TLaneSet::Scalar:
+    case TLaneSet::Sse2: return true;
+    case TLaneSet::Avx2: return __builtin_cpu_supports("avx2");
+    case TLaneSet::Avx512: return __builtin_cpu_supports("avx512f");
+  }
+  return false;
+#else
+  return Set == TLaneSet::Scalar;
+#endif
+}
+
+TLaneSet BestLaneSet() {
+  for (TLaneSet Set : {TLaneSet::Avx512, TLaneSet::Avx2, TLaneSet::Sse2})
+    if (LaneSetSupported(Set)) return Set;
+  return TLaneSet::Scalar;
+}
+
+const char* LaneSetName(TLaneSet Set) {
+  switch (Set) {
+    case TLaneSet::Scalar: return "scalar";
+    case TLaneSet::Sse2: return "sse2";
+    case TLaneSet::Avx2: return "avx2";
+    case TLaneSet::Avx512: return "avx512";
+  }
+  return "?";
+}
+
+int LaneGroupSize(TLaneSet Set) {
+  const TLaneKernel* Kernel = KernelOf(Set);
+  return Kernel ? Kernel->Lanes : 1;
+}
+
+void RenderVoices(TLaneSet Set, TVoice* const* Voices, std::int16_t* const* Outs, int Count,
+                  std::int32_t Frames) {
+  const TLaneKernel* Kernel = KernelOf(Set);
+  if (Kernel == nullptr) {
+    for (int i = 0; i < Count; ++i) RenderVoice(Outs[i], Frames, *Voices[i]);
+    return;
+  }
+  TLaneBlock Block;
+  TVoice* Group[TLaneBlock::MaxLanes];
+  std::int16_t* GroupOuts[TLaneBlock::MaxLanes] = {};
+  int n = 0;
+  auto Flush = [&] {
+    LoadLanes(Block, Kernel->Lanes, Group, n);
+    Kernel->Render(Block, Frames, GroupOuts);
+    StoreLanes(Block, Group, n);
+    for (int j = 0; j < n; ++j) GroupOuts[j] = nullptr;
+    n = 0;
+  };
+  for (int i = 0; i < Count; ++i) {
+    if (!StartVoiceBlock(*Voices[i])) {
+      std::memset(Outs[i], 0, static_cast<std::size_t>(Frames) * 2 * sizeof(std::int16_t));
+      continue;
+    }
+    Group[n] = Voices[i];
+    GroupOuts[n] = Outs[i];
+    if (++n == Kernel->Lanes) Flush();
+  }
+  if (n > 0) Flush();
+}
+
+void MixVoiceGroup(TLaneSet Set, TVoice* const* Voices, int Count, std::int32_t Frames,
+                   std::int32_t* Mix, TLaneBlock& Block) {
+  const TLaneKernel* Kernel = KernelOf(Set);
+  if (Kernel == nullptr) {
+    MixScalar(Voices, Count, Frames, Mix);
+    return;
+  }
+  LoadLanes(Block, Kernel->Lanes, Voices, Count);
+  Kernel->Mix(Block, Frames, Mix);
+  StoreLanes(Block, Voices, Count);
+}
