@@ -6,6 +6,7 @@
 set -u
 bin=$1 closer=$2 artifacts=$3
 min_piece_bytes=${4:-176400}  # how much of the piece must have been played at least
+max_close_ms=${5:-2000}       # from the close request to the end of the process
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../../testsupport/desktop-env.sh"
 source "$here/../../scripts/pulse-sandbox.sh"
@@ -74,7 +75,7 @@ echo "peak resident memory while playing: $(sed -n 's/VmHWM:\s*//p' /proc/$pid/s
 import -window root "$artifacts/desktop-playing.png" 2>/dev/null
 close_and_wait "$pid"
 [ "$EXIT_STATUS" -eq 0 ] || fail "exit status $EXIT_STATUS after closing; log: $(cat "$dir/app.log")"
-[ "$CLOSE_MS" -lt 2000 ] || fail "closing took $CLOSE_MS ms"
+[ "$CLOSE_MS" -lt "$max_close_ms" ] || fail "closing took $CLOSE_MS ms"
 echo "closed in $CLOSE_MS ms"
 "$bin" --seed 4242 --render - --seconds 20 >"$dir/reference.raw"
 MIN_MATCHED_BYTES=$min_piece_bytes is_prefix_then_silence "$dir/tee.raw" "$dir/reference.raw" ||
