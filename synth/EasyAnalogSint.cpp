@@ -10,6 +10,7 @@
 #include <cstring>
 #include <algorithm>
 #include <atomic>
+#include <bit>
 
 // Arithmetic convention of this file: every formula is evaluated in double, one operation at a
 // time in the written order (the build forbids contraction into fused multiply-adds), and a value
@@ -109,6 +110,21 @@ TVoiceCoefficients VoiceCoefficients(const TVoice& v) {
   };
 }
 
+const TVoiceCoefficients& TVoiceCoefficientCache::Of(const TVoice& v) {
+  const float Now[InputCount] = {v.AmpAttack,    v.AmpDecay,    v.AmpRelease,    v.PwmAttack,
+                                 v.PwmDecay,     v.PwmRelease,  v.CutoffAttack, v.CutoffDecay,
+                                 v.CutoffRelease, v.Resonance,  v.Drive};
+  bool Same = Valid;
+  for (int i = 0; i < InputCount; ++i) {
+    const std::uint32_t Bits = std::bit_cast<std::uint32_t>(Now[i]);
+    Same = Same && Inputs[i] == Bits;
+    Inputs[i] = Bits;
+  }
+  if (!Same) Value = VoiceCoefficients(v);
+  Valid = true;
+  return Value;
+}
+
 void RenderVoice(std::int16_t* Out, std::int32_t Frames, TVoice& Voice) {
   TVoice& v = Voice;
   if (!StartVoiceBlock(v)) {
@@ -186,8 +202,11 @@ struct TAnalogMultiVoiceEngine::TTickWork {
   std::unique_ptr<TTickShare[]> Shares;
   std::unique_ptr<TTickWorkers> Workers;  // none with one thread
   int Threads = 1;
-  // The voices that sound in the current tick (started, not finished), in index order.
+  // The voices that sound in the current tick (started, not finished), in index order, and
+  // their block coefficients.
   TVoice* Sounding[VoiceCount];
+  TVoiceCoefficients SoundingCoefficients[VoiceCount];
+  TVoiceCoefficientCache Coefficients[VoiceCount];  // per voice index
   int SoundingCount = 0;
   std::int32_t TickFrames = 0;
   // Groups of the current tick go to whichever thread asks next, so a thread that starts late
@@ -267,8 +286,12 @@ void TAnalogMultiVoiceEngine::RenderTick(std::int32_t Tick) {
 void TAnalogMultiVoiceEngine::RenderTickInLanes(std::int32_t Tick) {
   TTickWork& w = *Work;
   w.SoundingCount = 0;
-  for (TVoice& Voice : Voices)
-    if (StartVoiceBlock(Voice)) w.Sounding[w.SoundingCount++] = &Voice;
+  for (int v = 0; v < VoiceCount; ++v) {
+    if (!StartVoiceBlock(Voices[v])) continue;
+    w.Sounding[w.SoundingCount] = &Voices[v];
+    w.SoundingCoefficients[w.SoundingCount] = w.Coefficients[v].Of(Voices[v]);
+    ++w.SoundingCount;
+  }
   w.TickFrames = Tick;
   w.NextGroup.store(0, std::memory_order_relaxed);  // published by Run
 
@@ -295,7 +318,7 @@ void TAnalogMultiVoiceEngine::RenderShare(int Index) {
   for (;;) {
     const int First = w.NextGroup.fetch_add(1, std::memory_order_relaxed) * Group;
     if (First >= w.SoundingCount) break;
-    MixVoiceGroup(LaneSet, w.Sounding + First, std::min(Group, w.SoundingCount - First), Tick, Share.Mix,
+    MixVoiceGroup(LaneSet, w.Sounding + First, w.SoundingCoefficients + First, std::min(Group, w.SoundingCount - First), Tick, Share.Mix,
                   Share.Block);
   }
 }

@@ -9,6 +9,7 @@
 #include "synth/LaneSet.h"
 
 struct TLaneBlock;
+struct TVoiceCoefficients;
 
 // Voices rendered together by one kernel call of Set (1 for Scalar).
 int LaneGroupSize(TLaneSet Set);
@@ -20,6 +21,7 @@ void RenderVoices(TLaneSet Set, TVoice* const* Voices, std::int16_t* const* Outs
 
 // Renders one group of voices whose blocks have already been started (StartVoiceBlock returned
 // true for each), adding their samples, as RenderVoice would write them sign-extended, into Mix
-// (Frames stereo frames of int32). Count is 1..LaneGroupSize(Set); Block is scratch space.
-void MixVoiceGroup(TLaneSet Set, TVoice* const* Voices, int Count, std::int32_t Frames,
-                   std::int32_t* Mix, TLaneBlock& Block);
+// (Frames stereo frames of int32). Coefficients[i] is VoiceCoefficients(*Voices[i]). Count is
+// 1..LaneGroupSize(Set); Block is scratch space.
+void MixVoiceGroup(TLaneSet Set, TVoice* const* Voices, const TVoiceCoefficients* Coefficients, int Count,
+                   std::int32_t Frames, std::int32_t* Mix, TLaneBlock& Block);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "synth/LaneBlock.h"
+#include "synth/VoiceBlock.h"
 #include "synth/VoiceLanes.h"
 #include "synth/tests/RandomVoice.h"
 
@@ -195,6 +196,30 @@ TEST_P(VoiceLanes, VoicesComingToRestMatchTheReference) {
                             "round " + std::to_string(Round) + ", block " + std::to_string(Block));
       if (HasFatalFailure()) return;
     }
+  }
+}
+
+// The engine keeps each voice's block coefficients while their inputs keep their bits: every
+// answer must equal a fresh computation, whichever input changes (a zero's sign included).
+TEST(VoiceCoefficientCache, AnswersAsAFreshComputation) {
+  TRandomVoices Random(515u);
+  TVoiceCoefficientCache Cache;
+  TVoice v = Random.Voice();
+  float TVoice::*const Inputs[] = {&TVoice::AmpAttack,    &TVoice::AmpDecay,    &TVoice::AmpRelease,
+                                   &TVoice::PwmAttack,    &TVoice::PwmDecay,    &TVoice::PwmRelease,
+                                   &TVoice::CutoffAttack, &TVoice::CutoffDecay, &TVoice::CutoffRelease,
+                                   &TVoice::Resonance,    &TVoice::Drive};
+  for (int Step = 0; Step < 2000; ++Step) {
+    const float Old = v.*Inputs[Step % 11];
+    switch (Random.Below(4)) {
+      case 0: break;  // unchanged
+      case 1: v.*Inputs[Step % 11] = Old == 0.0f ? -Old : Random.Uniform(0.0f, 1.0f); break;
+      case 2: v = Random.Voice(); break;
+      default: v.*Inputs[Random.Below(11)] = Random.Uniform(0.0f, 2.5f) * 0.999f; break;
+    }
+    const TVoiceCoefficients Fresh = VoiceCoefficients(v);
+    const TVoiceCoefficients& Cached = Cache.Of(v);
+    ASSERT_EQ(std::memcmp(&Cached, &Fresh, sizeof Fresh), 0) << "step " << Step;
   }
 }
 
