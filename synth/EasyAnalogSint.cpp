@@ -209,6 +209,9 @@ struct TAnalogMultiVoiceEngine::TTickWork {
   TVoiceCoefficientCache Coefficients[VoiceCount];  // per voice index
   int SoundingCount = 0;
   std::int32_t TickFrames = 0;
+  // The lane groups of the current tick: group g is Sounding[GroupStart[g] .. GroupStart[g+1]).
+  int GroupStart[VoiceCount + 1];
+  int GroupCount = 0;
   // Groups of the current tick go to whichever thread asks next, so a thread that starts late
   // (its core busy with something else) leaves its part to the others. The order changes
   // nothing: the voices are independent and the mix is an integer sum.
@@ -293,6 +296,7 @@ void TAnalogMultiVoiceEngine::RenderTickInLanes(std::int32_t Tick) {
     ++w.SoundingCount;
   }
   w.TickFrames = Tick;
+  ShareOutGroups(w);
   w.NextGroup.store(0, std::memory_order_relaxed);  // published by Run
 
   if (w.Workers) w.Workers->Run(TMethod<int>::Of<&TAnalogMultiVoiceEngine::RenderShare>(this));
@@ -308,18 +312,43 @@ void TAnalogMultiVoiceEngine::RenderTickInLanes(std::int32_t Tick) {
   }
 }
 
+// Cuts the sounding voices into lane groups: full ones first, a rest that fits the half-width
+// kernel last. With several threads, when the groups of full cost do not divide evenly between
+// them, one full group goes as two halves at the end, where they fill in for the thread that
+// would otherwise finish a whole group later than the others.
+void TAnalogMultiVoiceEngine::ShareOutGroups(TTickWork& w) const {
+  const int Group = LaneGroupSize(LaneSet), Half = LaneHalfGroupSize(LaneSet);
+  const int Full = w.SoundingCount / Group, Rest = w.SoundingCount % Group;
+  const int FullCost = Full + (Rest > Half ? 1 : 0);
+  const bool SplitOne = w.Threads > 1 && Full > 0 && Half < Group && FullCost % w.Threads != 0;
+  int First = 0;
+  w.GroupCount = 0;
+  auto Add = [&](int Size) {
+    w.GroupStart[w.GroupCount++] = First;
+    First += Size;
+  };
+  for (int g = 0; g < Full - (SplitOne ? 1 : 0); ++g) Add(Group);
+  if (Rest > Half) Add(Rest);
+  if (SplitOne) {
+    Add(Half);
+    Add(Group - Half);
+  }
+  if (Rest > 0 && Rest <= Half) Add(Rest);
+  w.GroupStart[w.GroupCount] = First;
+}
+
 // Thread Index's part of the tick: groups taken one at a time until none is left.
 void TAnalogMultiVoiceEngine::RenderShare(int Index) {
   TTickWork& w = *Work;
   TTickShare& Share = w.Shares[Index];
   const std::int32_t Tick = w.TickFrames;
   std::fill_n(Share.Mix, 2 * Tick, 0);
-  const int Group = LaneGroupSize(LaneSet);
   for (;;) {
-    const int First = w.NextGroup.fetch_add(1, std::memory_order_relaxed) * Group;
-    if (First >= w.SoundingCount) break;
-    MixVoiceGroup(LaneSet, w.Sounding + First, w.SoundingCoefficients + First, std::min(Group, w.SoundingCount - First), Tick, Share.Mix,
-                  Share.Block);
+    const int g = w.NextGroup.fetch_add(1, std::memory_order_relaxed);
+    if (g >= w.GroupCount) break;
+    const int First = w.GroupStart[g];
+    MixVoiceGroup(LaneSet, w.Sounding + First, w.SoundingCoefficients + First, w.GroupStart[g + 1] - First,
+                  Tick, Share.Mix, Share.Block);
   }
 }
 

@@ -123,6 +123,7 @@ class TAnalogMultiVoiceEngine {
   void RenderTick(std::int32_t TickFrames);
   void RenderTickInLanes(std::int32_t TickFrames);
   void RenderShare(int Index);
+  void ShareOutGroups(TTickWork& Work) const;
 
   std::unique_ptr<TTickWork> Work;  // scratch of the lane renderer and its threads
 };

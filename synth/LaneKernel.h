@@ -487,8 +487,9 @@ void RenderBlock(TLaneBlock& Block, std::int32_t Frames, std::int16_t* const* Ou
 
 template <class Isa, int K>
 constexpr TLaneKernel MakeLaneKernel() {
-  static_assert(K * Isa::Lanes <= TLaneBlock::MaxLanes);
-  return TLaneKernel{K * Isa::Lanes, &MixBlock<Isa, K>, &RenderBlock<Isa, K>};
+  static_assert(K * Isa::Lanes <= TLaneBlock::MaxLanes && K % 2 == 0);
+  return TLaneKernel{K * Isa::Lanes, &MixBlock<Isa, K>, &RenderBlock<Isa, K>, K / 2 * Isa::Lanes,
+                     &MixBlock<Isa, K / 2>};
 }
 
 }  // namespace

@@ -138,6 +138,11 @@ int LaneGroupSize(TLaneSet Set) {
   return Kernel ? Kernel->Lanes : 1;
 }
 
+int LaneHalfGroupSize(TLaneSet Set) {
+  const TLaneKernel* Kernel = KernelOf(Set);
+  return Kernel ? Kernel->HalfLanes : 1;
+}
+
 void RenderVoices(TLaneSet Set, TVoice* const* Voices, std::int16_t* const* Outs, int Count,
                   std::int32_t Frames) {
   const TLaneKernel* Kernel = KernelOf(Set);
@@ -177,7 +182,12 @@ void MixVoiceGroup(TLaneSet Set, TVoice* const* Voices, const TVoiceCoefficients
     MixScalar(Voices, Count, Frames, Mix);
     return;
   }
-  LoadLanes(Block, Kernel->Lanes, Voices, Coefficients, Count);
-  Kernel->Mix(Block, Frames, Mix);
+  if (Count <= Kernel->HalfLanes) {
+    LoadLanes(Block, Kernel->HalfLanes, Voices, Coefficients, Count);
+    Kernel->MixHalf(Block, Frames, Mix);
+  } else {
+    LoadLanes(Block, Kernel->Lanes, Voices, Coefficients, Count);
+    Kernel->Mix(Block, Frames, Mix);
+  }
   StoreLanes(Block, Voices, Count);
 }

@@ -13,6 +13,9 @@ struct TVoiceCoefficients;
 
 // Voices rendered together by one kernel call of Set (1 for Scalar).
 int LaneGroupSize(TLaneSet Set);
+// Groups of at most this many voices take a kernel of half the width, at a lower cost (1 for
+// Scalar).
+int LaneHalfGroupSize(TLaneSet Set);
 
 // RenderVoice(Outs[i], Frames, *Voices[i]) for i in 0..Count-1, computed in lanes with Set
 // (which must be supported). Identical results, any Count and Frames >= 0.
