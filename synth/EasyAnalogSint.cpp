@@ -244,25 +244,36 @@ std::int32_t TAnalogMultiVoiceEngine::TickFrames() const {
   return static_cast<std::int32_t>(SampleRate / ((Tempo / 60.0) * 16.0));
 }
 
+// Calls Body(Sums, Done, Run) for the ring slots of frames From .. From + Count - 1 in at most two
+// runs of consecutive slots: Sums points to the first slot's left sum, Done frames come before
+// the run. Plain loops over a run vectorise.
+template <typename TBody>
+void TAnalogMultiVoiceEngine::ForRingRuns(std::int64_t From, std::int32_t Count, TBody&& Body) {
+  for (std::int32_t Done = 0; Done < Count;) {
+    const auto Slot = static_cast<std::int32_t>(From + Done) & (RingFrames - 1);
+    const std::int32_t Run = std::min(Count - Done, RingFrames - Slot);
+    Body(&MixRing[0][0] + 2 * Slot, Done, Run);
+    Done += Run;
+  }
+}
+
 void TAnalogMultiVoiceEngine::Render(std::int16_t* Out, std::int32_t Frames) {
   const std::int32_t Tick = TickFrames();
   while (ReadPos + Frames > WritePos) RenderTick(Tick);
 
   const double Scale = MasterVolume;
-  for (std::int32_t i = 0; i < Frames; ++i) {
-    const std::int32_t* Sum = MixRing[(ReadPos + i) & (RingFrames - 1)];
-    Out[2 * i] = static_cast<std::int16_t>(static_cast<std::int32_t>(Sum[0] * Scale));
-    Out[2 * i + 1] = static_cast<std::int16_t>(static_cast<std::int32_t>(Sum[1] * Scale));
-  }
+  ForRingRuns(ReadPos, Frames, [&](const std::int32_t* Sums, std::int32_t Done, std::int32_t Run) {
+    std::int16_t* To = Out + 2 * Done;
+    for (std::int32_t k = 0; k < 2 * Run; ++k)
+      To[k] = static_cast<std::int16_t>(static_cast<std::int32_t>(Sums[k] * Scale));
+  });
   ReadPos += Frames;
 }
 
 void TAnalogMultiVoiceEngine::RenderTick(std::int32_t Tick) {
-  for (std::int32_t k = 0; k < Tick; ++k) {
-    std::int32_t* Sum = MixRing[(WritePos + k) & (RingFrames - 1)];
-    Sum[0] = 0;
-    Sum[1] = 0;
-  }
+  ForRingRuns(WritePos, Tick, [](std::int32_t* Sums, std::int32_t, std::int32_t Run) {
+    std::fill_n(Sums, 2 * Run, 0);
+  });
   if (OnTick) OnTick();
 
   if (LaneSet == TLaneSet::Scalar && Work->Threads == 1) {
@@ -304,11 +315,10 @@ void TAnalogMultiVoiceEngine::RenderTickInLanes(std::int32_t Tick) {
 
   for (int t = 0; t < w.Threads; ++t) {
     const std::int32_t* Mix = w.Shares[t].Mix;
-    for (std::int32_t k = 0; k < Tick; ++k) {
-      std::int32_t* Sum = MixRing[(WritePos + k) & (RingFrames - 1)];
-      Sum[0] += Mix[2 * k];
-      Sum[1] += Mix[2 * k + 1];
-    }
+    ForRingRuns(WritePos, Tick, [Mix](std::int32_t* Sums, std::int32_t Done, std::int32_t Run) {
+      const std::int32_t* From = Mix + 2 * Done;
+      for (std::int32_t k = 0; k < 2 * Run; ++k) Sums[k] += From[k];
+    });
   }
 }
 

@@ -120,6 +120,8 @@ class TAnalogMultiVoiceEngine {
   struct TTickShare;
   struct TTickWork;
 
+  template <typename TBody>
+  void ForRingRuns(std::int64_t From, std::int32_t Count, TBody&& Body);
   void RenderTick(std::int32_t TickFrames);
   void RenderTickInLanes(std::int32_t TickFrames);
   void RenderShare(int Index);
