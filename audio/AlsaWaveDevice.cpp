@@ -7,8 +7,10 @@
 
 namespace {
 
-// Longest sleep in snd_pcm_wait before the device thread looks at a stop request again.
-constexpr int WaitMilliseconds = 20;
+// Longest sleep in snd_pcm_wait before the device thread looks at a stop request again. Longer
+// than an ALSA period (25 ms at 100 ms latency), so that the wait normally ends because a period
+// has room, not by timing out: with 20 ms, 40% of the waits timed out for nothing.
+constexpr int WaitMilliseconds = 50;
 
 // ALSA keeps the parsed configuration in a global cache that lives until the process ends. It is
 // dropped whenever no PCM is open, so that the next open reads the configuration afresh

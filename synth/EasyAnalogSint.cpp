@@ -10,6 +10,7 @@
 #include <cstring>
 #include <algorithm>
 #include <atomic>
+#include <bit>
 
 // Arithmetic convention of this file: every formula is evaluated in double, one operation at a
 // time in the written order (the build forbids contraction into fused multiply-adds), and a value
@@ -109,6 +110,21 @@ TVoiceCoefficients VoiceCoefficients(const TVoice& v) {
   };
 }
 
+const TVoiceCoefficients& TVoiceCoefficientCache::Of(const TVoice& v) {
+  const float Now[InputCount] = {v.AmpAttack,    v.AmpDecay,    v.AmpRelease,    v.PwmAttack,
+                                 v.PwmDecay,     v.PwmRelease,  v.CutoffAttack, v.CutoffDecay,
+                                 v.CutoffRelease, v.Resonance,  v.Drive};
+  bool Same = Valid;
+  for (int i = 0; i < InputCount; ++i) {
+    const std::uint32_t Bits = std::bit_cast<std::uint32_t>(Now[i]);
+    Same = Same && Inputs[i] == Bits;
+    Inputs[i] = Bits;
+  }
+  if (!Same) Value = VoiceCoefficients(v);
+  Valid = true;
+  return Value;
+}
+
 void RenderVoice(std::int16_t* Out, std::int32_t Frames, TVoice& Voice) {
   TVoice& v = Voice;
   if (!StartVoiceBlock(v)) {
@@ -186,10 +202,16 @@ struct TAnalogMultiVoiceEngine::TTickWork {
   std::unique_ptr<TTickShare[]> Shares;
   std::unique_ptr<TTickWorkers> Workers;  // none with one thread
   int Threads = 1;
-  // The voices that sound in the current tick (started, not finished), in index order.
+  // The voices that sound in the current tick (started, not finished), in index order, and
+  // their block coefficients.
   TVoice* Sounding[VoiceCount];
+  TVoiceCoefficients SoundingCoefficients[VoiceCount];
+  TVoiceCoefficientCache Coefficients[VoiceCount];  // per voice index
   int SoundingCount = 0;
   std::int32_t TickFrames = 0;
+  // The lane groups of the current tick: group g is Sounding[GroupStart[g] .. GroupStart[g+1]).
+  int GroupStart[VoiceCount + 1];
+  int GroupCount = 0;
   // Groups of the current tick go to whichever thread asks next, so a thread that starts late
   // (its core busy with something else) leaves its part to the others. The order changes
   // nothing: the voices are independent and the mix is an integer sum.
@@ -222,25 +244,36 @@ std::int32_t TAnalogMultiVoiceEngine::TickFrames() const {
   return static_cast<std::int32_t>(SampleRate / ((Tempo / 60.0) * 16.0));
 }
 
+// Calls Body(Sums, Done, Run) for the ring slots of frames From .. From + Count - 1 in at most two
+// runs of consecutive slots: Sums points to the first slot's left sum, Done frames come before
+// the run. Plain loops over a run vectorise.
+template <typename TBody>
+void TAnalogMultiVoiceEngine::ForRingRuns(std::int64_t From, std::int32_t Count, TBody&& Body) {
+  for (std::int32_t Done = 0; Done < Count;) {
+    const auto Slot = static_cast<std::int32_t>(From + Done) & (RingFrames - 1);
+    const std::int32_t Run = std::min(Count - Done, RingFrames - Slot);
+    Body(&MixRing[0][0] + 2 * Slot, Done, Run);
+    Done += Run;
+  }
+}
+
 void TAnalogMultiVoiceEngine::Render(std::int16_t* Out, std::int32_t Frames) {
   const std::int32_t Tick = TickFrames();
   while (ReadPos + Frames > WritePos) RenderTick(Tick);
 
   const double Scale = MasterVolume;
-  for (std::int32_t i = 0; i < Frames; ++i) {
-    const std::int32_t* Sum = MixRing[(ReadPos + i) & (RingFrames - 1)];
-    Out[2 * i] = static_cast<std::int16_t>(static_cast<std::int32_t>(Sum[0] * Scale));
-    Out[2 * i + 1] = static_cast<std::int16_t>(static_cast<std::int32_t>(Sum[1] * Scale));
-  }
+  ForRingRuns(ReadPos, Frames, [&](const std::int32_t* Sums, std::int32_t Done, std::int32_t Run) {
+    std::int16_t* To = Out + 2 * Done;
+    for (std::int32_t k = 0; k < 2 * Run; ++k)
+      To[k] = static_cast<std::int16_t>(static_cast<std::int32_t>(Sums[k] * Scale));
+  });
   ReadPos += Frames;
 }
 
 void TAnalogMultiVoiceEngine::RenderTick(std::int32_t Tick) {
-  for (std::int32_t k = 0; k < Tick; ++k) {
-    std::int32_t* Sum = MixRing[(WritePos + k) & (RingFrames - 1)];
-    Sum[0] = 0;
-    Sum[1] = 0;
-  }
+  ForRingRuns(WritePos, Tick, [](std::int32_t* Sums, std::int32_t, std::int32_t Run) {
+    std::fill_n(Sums, 2 * Run, 0);
+  });
   if (OnTick) OnTick();
 
   if (LaneSet == TLaneSet::Scalar && Work->Threads == 1) {
@@ -267,9 +300,14 @@ void TAnalogMultiVoiceEngine::RenderTick(std::int32_t Tick) {
 void TAnalogMultiVoiceEngine::RenderTickInLanes(std::int32_t Tick) {
   TTickWork& w = *Work;
   w.SoundingCount = 0;
-  for (TVoice& Voice : Voices)
-    if (StartVoiceBlock(Voice)) w.Sounding[w.SoundingCount++] = &Voice;
+  for (int v = 0; v < VoiceCount; ++v) {
+    if (!StartVoiceBlock(Voices[v])) continue;
+    w.Sounding[w.SoundingCount] = &Voices[v];
+    w.SoundingCoefficients[w.SoundingCount] = w.Coefficients[v].Of(Voices[v]);
+    ++w.SoundingCount;
+  }
   w.TickFrames = Tick;
+  ShareOutGroups(w);
   w.NextGroup.store(0, std::memory_order_relaxed);  // published by Run
 
   if (w.Workers) w.Workers->Run(TMethod<int>::Of<&TAnalogMultiVoiceEngine::RenderShare>(this));
@@ -277,12 +315,36 @@ void TAnalogMultiVoiceEngine::RenderTickInLanes(std::int32_t Tick) {
 
   for (int t = 0; t < w.Threads; ++t) {
     const std::int32_t* Mix = w.Shares[t].Mix;
-    for (std::int32_t k = 0; k < Tick; ++k) {
-      std::int32_t* Sum = MixRing[(WritePos + k) & (RingFrames - 1)];
-      Sum[0] += Mix[2 * k];
-      Sum[1] += Mix[2 * k + 1];
-    }
+    ForRingRuns(WritePos, Tick, [Mix](std::int32_t* Sums, std::int32_t Done, std::int32_t Run) {
+      const std::int32_t* From = Mix + 2 * Done;
+      for (std::int32_t k = 0; k < 2 * Run; ++k) Sums[k] += From[k];
+    });
   }
+}
+
+// Cuts the sounding voices into lane groups: full ones first, a rest that fits the half-width
+// kernel last. With several threads, when the groups of full cost do not divide evenly between
+// them, one full group goes as two halves at the end, where they fill in for the thread that
+// would otherwise finish a whole group later than the others.
+void TAnalogMultiVoiceEngine::ShareOutGroups(TTickWork& w) const {
+  const int Group = LaneGroupSize(LaneSet), Half = LaneHalfGroupSize(LaneSet);
+  const int Full = w.SoundingCount / Group, Rest = w.SoundingCount % Group;
+  const int FullCost = Full + (Rest > Half ? 1 : 0);
+  const bool SplitOne = w.Threads > 1 && Full > 0 && Half < Group && FullCost % w.Threads != 0;
+  int First = 0;
+  w.GroupCount = 0;
+  auto Add = [&](int Size) {
+    w.GroupStart[w.GroupCount++] = First;
+    First += Size;
+  };
+  for (int g = 0; g < Full - (SplitOne ? 1 : 0); ++g) Add(Group);
+  if (Rest > Half) Add(Rest);
+  if (SplitOne) {
+    Add(Half);
+    Add(Group - Half);
+  }
+  if (Rest > 0 && Rest <= Half) Add(Rest);
+  w.GroupStart[w.GroupCount] = First;
 }
 
 // Thread Index's part of the tick: groups taken one at a time until none is left.
@@ -291,12 +353,12 @@ void TAnalogMultiVoiceEngine::RenderShare(int Index) {
   TTickShare& Share = w.Shares[Index];
   const std::int32_t Tick = w.TickFrames;
   std::fill_n(Share.Mix, 2 * Tick, 0);
-  const int Group = LaneGroupSize(LaneSet);
   for (;;) {
-    const int First = w.NextGroup.fetch_add(1, std::memory_order_relaxed) * Group;
-    if (First >= w.SoundingCount) break;
-    MixVoiceGroup(LaneSet, w.Sounding + First, std::min(Group, w.SoundingCount - First), Tick, Share.Mix,
-                  Share.Block);
+    const int g = w.NextGroup.fetch_add(1, std::memory_order_relaxed);
+    if (g >= w.GroupCount) break;
+    const int First = w.GroupStart[g];
+    MixVoiceGroup(LaneSet, w.Sounding + First, w.SoundingCoefficients + First, w.GroupStart[g + 1] - First,
+                  Tick, Share.Mix, Share.Block);
   }
 }
 

@@ -120,9 +120,12 @@ class TAnalogMultiVoiceEngine {
   struct TTickShare;
   struct TTickWork;
 
+  template <typename TBody>
+  void ForRingRuns(std::int64_t From, std::int32_t Count, TBody&& Body);
   void RenderTick(std::int32_t TickFrames);
   void RenderTickInLanes(std::int32_t TickFrames);
   void RenderShare(int Index);
+  void ShareOutGroups(TTickWork& Work) const;
 
   std::unique_ptr<TTickWork> Work;  // scratch of the lane renderer and its threads
 };

@@ -49,6 +49,10 @@ struct TLaneKernel {
   // Renders Frames frames of every lane into Outs[lane] (stereo int16); a null Outs[lane] drops
   // that lane's samples.
   void (*Render)(TLaneBlock& Block, std::int32_t Frames, std::int16_t* const* Outs);
+  // Mix for the first HalfLanes lanes only (half as many vectors): for small groups, and to share
+  // a tick's voices evenly between threads.
+  int HalfLanes;
+  void (*MixHalf)(TLaneBlock& Block, std::int32_t Frames, std::int32_t* Mix);
 };
 
 #if defined(__x86_64__)

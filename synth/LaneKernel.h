@@ -302,6 +302,124 @@ template <class Isa>
   }
 }
 
+// Whether a pack has reached the steady state that SteadyFrames handles: the pulse width and
+// the cutoff envelope are frozen, and the cutoff skips o3. Each of these, once true, stays true
+// for the rest of the block.
+template <class Isa>
+[[gnu::always_inline]] inline bool IsSteady(const TPack<Isa>& P) {
+  return P.WConstant && P.CSkipsOsc3 && P.Frozen[1] && P.Frozen[2];
+}
+
+// StepFrame for packs that are all steady (IsSteady), in a block with no clipper division and no
+// held stage: what StepFrame computes on that path and nothing else, with the running state in
+// locals. With AmpMoving false every amplitude envelope is frozen too. Runs frames First.. until
+// Frames, or with AmpMoving until the first frame after which every amplitude envelope is
+// frozen; returns the next frame.
+template <class Isa, int K, bool AmpMoving, typename TSink>
+[[gnu::always_inline]] inline std::int32_t SteadyFrames(TPack<Isa> (&Packs)[K], std::int32_t First,
+                                                        std::int32_t Frames, TSink& Sink) {
+  using V = typename Isa::V;
+  using M = typename Isa::M;
+  using I = typename Isa::I;
+  const V Half = Isa::Set(0.5), One = Isa::Set(1.0), Edge = Isa::Set(0.02);
+  struct TState {
+    I Phase0, Phase1, Phase2, CForT2;
+    V C, FilterPos, FilterVel, ToneLevel, Level0, Target0, Rate0;
+    M Attack0, Finished;
+    bool Frozen0;
+  } S[K];
+  ForEachPack<K>([&]<int k>() {
+    TPack<Isa>& P = Packs[k];
+    if (!P.CValid) {  // what the next frame would do first: the cutoff for the current t2
+      const I t2 = Isa::Triangle(P.Phase[1], 16384);
+      P.C = UnitClamp<Isa>(
+          Isa::RoundToFloat(Isa::Add(P.CutoffFromEnvelope, Isa::Mul(Isa::ToDouble(t2), P.CutoffOsc2Depth))));
+      P.CForT2 = t2;
+      P.CValid = true;
+    }
+    S[k] = TState{P.Phase[0], P.Phase[1], P.Phase[2], P.CForT2, P.C,        P.FilterPos, P.FilterVel,
+                  P.ToneLevel, P.Level[0], P.Target[0], P.Rate[0], P.Attack[0], P.Finished, P.Frozen[0]};
+  });
+  std::int32_t f = First;
+  while (f < Frames) {
+    I Left[K], Right[K];
+    bool AllFrozen = true;
+    ForEachPack<K>([&]<int k>() {
+      const TPack<Isa>& P = Packs[k];
+      TState& s = S[k];
+      const I t1 = Isa::Triangle(s.Phase0, 0);
+      const I t2 = Isa::Triangle(s.Phase1, 16384);
+      if (!Isa::SameI(t2, s.CForT2)) {
+        s.C = UnitClamp<Isa>(
+            Isa::RoundToFloat(Isa::Add(P.CutoffFromEnvelope, Isa::Mul(Isa::ToDouble(t2), P.CutoffOsc2Depth))));
+        s.CForT2 = t2;
+      }
+      const auto AboveW = Isa::GtI(t1, P.WThreshold);
+      const auto OnEdge = Isa::And(AboveW, Isa::GtI(P.EdgeEnd, t1));
+      V x = Isa::Select(AboveW, P.XAbove, P.XBelow);
+      if (Isa::Any(OnEdge)) {
+        const V o1 = Isa::Mul(Isa::ToDouble(t1), Isa::Set(1.0 / 32768.0));
+        const V p = Isa::RoundToFloat(Isa::Div(Isa::Sub(o1, P.W), Edge));
+        x = Isa::Select(OnEdge, Isa::RoundToFloat(Isa::Sub(Isa::Add(p, P.W), One)), x);
+      }
+      s.FilterVel = Isa::RoundToFloat(Isa::Add(Isa::Mul(Isa::Sub(x, s.FilterPos), s.C), s.FilterVel));
+      s.FilterPos = Isa::RoundToFloat(Isa::Mul(Isa::Add(s.FilterPos, s.FilterVel), P.Damping));
+      V y = Isa::Min(P.ClipLevel, s.FilterPos);
+      y = Isa::Max(P.NegClipLevel, y);
+      s.ToneLevel = Isa::RoundToFloat(Isa::Add(Isa::Mul(Isa::Sub(y, s.ToneLevel), P.Tone), s.ToneLevel));
+      const V A = Isa::RoundToFloat(
+          Isa::Mul(Isa::Mul(Isa::Mul(Isa::Sub(s.ToneLevel, Half), s.Level0), P.Volume), Isa::Set(65000.0)));
+      Left[k] = Isa::TruncLow16(Isa::Mul(A, P.Pan));
+      Right[k] = Isa::TruncLow16(Isa::Mul(P.OneMinusPan, A));
+      s.Phase0 = Isa::AddU32(s.Phase0, P.Step[0]);
+      s.Phase1 = Isa::AddU32(s.Phase1, P.Step[1]);
+      s.Phase2 = Isa::AddU32(s.Phase2, P.Step[2]);
+      if constexpr (AmpMoving) {
+        // As StepFrame's amplitude envelope. A frozen pack's step gives the same bits again, so
+        // it is simply repeated.
+        const V Level = Isa::RoundToFloat(Isa::Add(Isa::Mul(Isa::Sub(s.Target0, s.Level0), s.Rate0), s.Level0));
+        bool HandedOver = false;
+        if (Isa::Any(s.Attack0)) {
+          const auto HandOver = Isa::And(s.Attack0, Isa::Ge(Level, Isa::Set(0.9)));
+          if (Isa::Any(HandOver)) {
+            s.Attack0 = Isa::AndNot(HandOver, s.Attack0);
+            s.Target0 = Isa::Select(HandOver, P.Sustain[0], s.Target0);
+            s.Rate0 = Isa::Select(HandOver, P.DecayRate[0], s.Rate0);
+            HandedOver = true;
+          }
+        }
+        if (Isa::Any(P.Release))
+          s.Finished = Isa::Or(s.Finished, Isa::And(P.Release, Isa::Lt(Level, Isa::Set(0.00001))));
+        s.Frozen0 = s.Frozen0 || (!HandedOver && Isa::SameBits(Level, s.Level0));
+        s.Level0 = Level;
+        AllFrozen = AllFrozen && s.Frozen0;
+      }
+    });
+    Sink(f, Left, Right);
+    ++f;
+    if (AmpMoving && AllFrozen) break;
+  }
+  ForEachPack<K>([&]<int k>() {
+    TPack<Isa>& P = Packs[k];
+    const TState& s = S[k];
+    P.Phase[0] = s.Phase0;
+    P.Phase[1] = s.Phase1;
+    P.Phase[2] = s.Phase2;
+    P.CForT2 = s.CForT2;
+    P.C = s.C;
+    P.FilterPos = s.FilterPos;
+    P.FilterVel = s.FilterVel;
+    P.ToneLevel = s.ToneLevel;
+    P.Level[0] = s.Level0;
+    P.Target[0] = s.Target0;
+    P.Rate[0] = s.Rate0;
+    P.Attack[0] = s.Attack0;
+    P.Finished = s.Finished;
+    P.Frozen[0] = s.Frozen0;
+  });
+  return f;
+}
+
 // Runs a whole block of K packs (K * Isa::Lanes lanes), handing each frame's samples to Sink.
 template <class Isa, int K, typename TSink>
 [[gnu::always_inline]] inline void RunBlock(TLaneBlock& Block, std::int32_t Frames, TSink&& Sink) {
@@ -313,10 +431,24 @@ template <class Isa, int K, typename TSink>
     AnyClipDivides = AnyClipDivides || Isa::Any(Packs[k].ClipDivides);
     for (int e = 0; e < 3; ++e) AnyHeld = AnyHeld || Isa::Any(Packs[k].Held[e]);
   });
-  for (std::int32_t f = 0; f < Frames; ++f) {
+  std::int32_t f = 0;
+  while (f < Frames) {
+    if (!AnyClipDivides && !AnyHeld) {
+      bool AllSteady = true, AmpMoving = false;
+      ForEachPack<K>([&]<int k>() {
+        AllSteady = AllSteady && IsSteady(Packs[k]);
+        AmpMoving = AmpMoving || !Packs[k].Frozen[0];
+      });
+      if (AllSteady) {
+        f = AmpMoving ? SteadyFrames<Isa, K, true>(Packs, f, Frames, Sink)
+                      : SteadyFrames<Isa, K, false>(Packs, f, Frames, Sink);
+        continue;
+      }
+    }
     typename Isa::I Left[K], Right[K];
     ForEachPack<K>([&]<int k>() { StepFrame<Isa>(Packs[k], AnyClipDivides, AnyHeld, Left[k], Right[k]); });
     Sink(f, Left, Right);
+    ++f;
   }
   ForEachPack<K>([&]<int k>() { StorePack<Isa>(Packs[k], Block, k * L); });
 }
@@ -355,8 +487,9 @@ void RenderBlock(TLaneBlock& Block, std::int32_t Frames, std::int16_t* const* Ou
 
 template <class Isa, int K>
 constexpr TLaneKernel MakeLaneKernel() {
-  static_assert(K * Isa::Lanes <= TLaneBlock::MaxLanes);
-  return TLaneKernel{K * Isa::Lanes, &MixBlock<Isa, K>, &RenderBlock<Isa, K>};
+  static_assert(K * Isa::Lanes <= TLaneBlock::MaxLanes && K % 2 == 0);
+  return TLaneKernel{K * Isa::Lanes, &MixBlock<Isa, K>, &RenderBlock<Isa, K>, K / 2 * Isa::Lanes,
+                     &MixBlock<Isa, K / 2>};
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // every block from the same bits.
 #pragma once
 
+#include <cstdint>
+
 #include "synth/EasyAnalogSint.h"
 
 // Envelope and stage indices into TVoiceCoefficients::Rates.
@@ -21,3 +23,17 @@ bool StartVoiceBlock(TVoice& Voice);
 
 // The rates, damping and clip level of the voice's current parameters.
 TVoiceCoefficients VoiceCoefficients(const TVoice& Voice);
+
+// VoiceCoefficients of one voice, computed again only when one of its eleven inputs (the envelope
+// parameters, Resonance, Drive) has changed bits since the last call: the result is the same as
+// computing it afresh, without the 10 exp/log pairs per block while a patch stays as it is.
+class TVoiceCoefficientCache {
+ public:
+  const TVoiceCoefficients& Of(const TVoice& Voice);
+
+ private:
+  static constexpr int InputCount = 11;
+  std::uint32_t Inputs[InputCount] = {};
+  bool Valid = false;
+  TVoiceCoefficients Value{};
+};

@@ -23,8 +23,7 @@ const TLaneKernel* KernelOf(TLaneSet Set) {
 }
 
 // Lane j of the block takes voice v: its parameters, block coefficients and state.
-void LoadLane(TLaneBlock& B, int j, const TVoice& v) {
-  const TVoiceCoefficients c = VoiceCoefficients(v);
+void LoadLane(TLaneBlock& B, int j, const TVoice& v, const TVoiceCoefficients& c) {
   B.PwmEnvDepth[j] = v.PwmEnvDepth;
   B.PwmOsc2Depth[j] = v.PwmOsc2Depth;
   B.PwmOsc3Depth[j] = v.PwmOsc3Depth;
@@ -80,10 +79,11 @@ void StoreLane(const TLaneBlock& B, int j, TVoice& v) {
 
 // Lanes Count..Lanes-1 repeat lane 0 with volume 0: they compute harmless values, add nothing to a
 // mix, and take no extra branch (no clipper division or held stage that lane 0 does not have).
-void LoadLanes(TLaneBlock& B, int Lanes, TVoice* const* Voices, int Count) {
-  for (int j = 0; j < Count; ++j) LoadLane(B, j, *Voices[j]);
+void LoadLanes(TLaneBlock& B, int Lanes, TVoice* const* Voices, const TVoiceCoefficients* Coefficients,
+               int Count) {
+  for (int j = 0; j < Count; ++j) LoadLane(B, j, *Voices[j], Coefficients[j]);
   for (int j = Count; j < Lanes; ++j) {
-    LoadLane(B, j, *Voices[0]);
+    LoadLane(B, j, *Voices[0], Coefficients[0]);
     B.Volume[j] = 0.0;
   }
 }
@@ -138,6 +138,11 @@ int LaneGroupSize(TLaneSet Set) {
   return Kernel ? Kernel->Lanes : 1;
 }
 
+int LaneHalfGroupSize(TLaneSet Set) {
+  const TLaneKernel* Kernel = KernelOf(Set);
+  return Kernel ? Kernel->HalfLanes : 1;
+}
+
 void RenderVoices(TLaneSet Set, TVoice* const* Voices, std::int16_t* const* Outs, int Count,
                   std::int32_t Frames) {
   const TLaneKernel* Kernel = KernelOf(Set);
@@ -147,10 +152,11 @@ void RenderVoices(TLaneSet Set, TVoice* const* Voices, std::int16_t* const* Outs
   }
   TLaneBlock Block;
   TVoice* Group[TLaneBlock::MaxLanes];
+  TVoiceCoefficients GroupCoefficients[TLaneBlock::MaxLanes];
   std::int16_t* GroupOuts[TLaneBlock::MaxLanes] = {};
   int n = 0;
   auto Flush = [&] {
-    LoadLanes(Block, Kernel->Lanes, Group, n);
+    LoadLanes(Block, Kernel->Lanes, Group, GroupCoefficients, n);
     Kernel->Render(Block, Frames, GroupOuts);
     StoreLanes(Block, Group, n);
     for (int j = 0; j < n; ++j) GroupOuts[j] = nullptr;
@@ -162,20 +168,26 @@ void RenderVoices(TLaneSet Set, TVoice* const* Voices, std::int16_t* const* Outs
       continue;
     }
     Group[n] = Voices[i];
+    GroupCoefficients[n] = VoiceCoefficients(*Voices[i]);
     GroupOuts[n] = Outs[i];
     if (++n == Kernel->Lanes) Flush();
   }
   if (n > 0) Flush();
 }
 
-void MixVoiceGroup(TLaneSet Set, TVoice* const* Voices, int Count, std::int32_t Frames,
-                   std::int32_t* Mix, TLaneBlock& Block) {
+void MixVoiceGroup(TLaneSet Set, TVoice* const* Voices, const TVoiceCoefficients* Coefficients, int Count,
+                   std::int32_t Frames, std::int32_t* Mix, TLaneBlock& Block) {
   const TLaneKernel* Kernel = KernelOf(Set);
   if (Kernel == nullptr) {
     MixScalar(Voices, Count, Frames, Mix);
     return;
   }
-  LoadLanes(Block, Kernel->Lanes, Voices, Count);
-  Kernel->Mix(Block, Frames, Mix);
+  if (Count <= Kernel->HalfLanes) {
+    LoadLanes(Block, Kernel->HalfLanes, Voices, Coefficients, Count);
+    Kernel->MixHalf(Block, Frames, Mix);
+  } else {
+    LoadLanes(Block, Kernel->Lanes, Voices, Coefficients, Count);
+    Kernel->Mix(Block, Frames, Mix);
+  }
   StoreLanes(Block, Voices, Count);
 }

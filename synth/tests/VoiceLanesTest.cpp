@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "synth/LaneBlock.h"
+#include "synth/VoiceBlock.h"
 #include "synth/VoiceLanes.h"
 #include "synth/tests/RandomVoice.h"
 
@@ -144,6 +145,81 @@ TEST_P(VoiceLanes, VoicesPlayedOnOverManyBlocksMatchTheReference) {
     ExpectSameAsReference(GetParam(), Voices, 1 + static_cast<std::int32_t>(Random.Below(700)),
                           "block " + std::to_string(Block));
     if (HasFatalFailure()) return;
+  }
+}
+
+// Patches whose pulse width and cutoff envelopes come to rest while the amplitude still moves, with
+// no modulator term on the pulse width and none from oscillator 3 on the cutoff, as in the piece:
+// once every lane of a group is there, the lanes run a loop of their own. Notes start, hand over,
+// release and finish inside blocks of up to a tick and more.
+TEST_P(VoiceLanes, VoicesComingToRestMatchTheReference) {
+  TRandomVoices Random(4242u + static_cast<unsigned>(GetParam()));
+  constexpr std::size_t ParameterBytes = offsetof(TVoice, NoteOn);
+  const float RestingRates[] = {0.0f, 2.5f, 2.0f, 1.0f};  // still, one frame, a few, a few hundred
+  auto Resting = [&] { return RestingRates[Random.Below(4)]; };
+  auto Zero = [&] { return Random.Chance(0.5) ? 0.0f : -0.0f; };
+  for (int Round = 0; Round < 12; ++Round) {
+    TVoice Patch = Random.Voice();
+    Patch.PwmOsc2Depth = Zero();
+    Patch.PwmOsc3Depth = Zero();
+    Patch.CutoffOsc3Depth = Zero();
+    Patch.PwmAttack = Resting();
+    Patch.PwmDecay = Resting();
+    Patch.PwmRelease = Resting();
+    Patch.CutoffAttack = Resting();
+    Patch.CutoffDecay = Resting();
+    Patch.CutoffRelease = Resting();
+    if (Random.Chance(0.8)) Patch.Drive = 0.0f;  // otherwise the clipper divides: no resting loop
+    const int Count = 1 + static_cast<int>(Random.Below(40));
+    std::vector<TVoice> Voices;
+    for (int i = 0; i < Count; ++i) {
+      TVoice v = Random.Voice();
+      const TVoice Own = v;
+      std::memcpy(&v, &Patch, ParameterBytes);
+      v.Osc1Step = Own.Osc1Step;
+      v.Osc2Step = Own.Osc2Step;
+      v.Pan = Own.Pan;
+      if (Random.Chance(0.5)) v.AmpAttack = Own.AmpAttack;
+      if (Random.Chance(0.5)) v.AmpRelease = Own.AmpRelease;
+      v.AmpStage %= 3;
+      v.PwmStage %= 3;
+      v.CutoffStage %= 3;
+      Voices.push_back(v);
+    }
+    for (int Block = 0; Block < 8; ++Block) {
+      for (TVoice& v : Voices) {
+        if (Random.Chance(0.04)) v.NoteOn = true;
+        if (Random.Chance(0.06)) v.NoteOff = true;
+      }
+      const std::int32_t Frames = Random.Chance(0.5) ? 1837 : static_cast<std::int32_t>(Random.Below(2049));
+      ExpectSameAsReference(GetParam(), Voices, Frames,
+                            "round " + std::to_string(Round) + ", block " + std::to_string(Block));
+      if (HasFatalFailure()) return;
+    }
+  }
+}
+
+// The engine keeps each voice's block coefficients while their inputs keep their bits: every
+// answer must equal a fresh computation, whichever input changes (a zero's sign included).
+TEST(VoiceCoefficientCache, AnswersAsAFreshComputation) {
+  TRandomVoices Random(515u);
+  TVoiceCoefficientCache Cache;
+  TVoice v = Random.Voice();
+  float TVoice::*const Inputs[] = {&TVoice::AmpAttack,    &TVoice::AmpDecay,    &TVoice::AmpRelease,
+                                   &TVoice::PwmAttack,    &TVoice::PwmDecay,    &TVoice::PwmRelease,
+                                   &TVoice::CutoffAttack, &TVoice::CutoffDecay, &TVoice::CutoffRelease,
+                                   &TVoice::Resonance,    &TVoice::Drive};
+  for (int Step = 0; Step < 2000; ++Step) {
+    const float Old = v.*Inputs[Step % 11];
+    switch (Random.Below(4)) {
+      case 0: break;  // unchanged
+      case 1: v.*Inputs[Step % 11] = Old == 0.0f ? -Old : Random.Uniform(0.0f, 1.0f); break;
+      case 2: v = Random.Voice(); break;
+      default: v.*Inputs[Random.Below(11)] = Random.Uniform(0.0f, 2.5f) * 0.999f; break;
+    }
+    const TVoiceCoefficients Fresh = VoiceCoefficients(v);
+    const TVoiceCoefficients& Cached = Cache.Of(v);
+    ASSERT_EQ(std::memcmp(&Cached, &Fresh, sizeof Fresh), 0) << "step " << Step;
   }
 }
 
