@@ -40,12 +40,24 @@ struct TSink {
     Error = "cannot write to standard output";
     return false;
   }
+
+  // A file appears under its name only now; standard output is flushed.
+  bool Finish() {
+    if (File != nullptr) {
+      if (File->Finish()) return true;
+      Error = File->Error();
+      return false;
+    }
+    if (std::fflush(stdout) == 0) return true;
+    Error = "cannot write to standard output";
+    return false;
+  }
 };
 
 }  // namespace
 
 int RunRender(const TRenderRequest& Request) {
-  TAudioFileWriter File;
+  TAudioFileWriter File;  // an unfinished file is abandoned when this goes out of scope
   TSink Sink;
   if (Request.Path != "-") {
     TAudioFileWriter::TKind Kind;
@@ -59,15 +71,13 @@ int RunRender(const TRenderRequest& Request) {
       std::fprintf(stderr, "veltikan: too long for a .wav file; use .flac or -\n");
       return 2;
     }
-    CatchInterrupts();
     if (!File.Open(Request.Path, Kind)) {
       std::fprintf(stderr, "veltikan: %s\n", File.Error().c_str());
       return 1;
     }
     Sink.File = &File;
-  } else {
-    CatchInterrupts();
   }
+  CatchInterrupts();
 
   StartUpWithoutWindow(Request.Seed);
   Synth->SetThreads(Request.Threads);
@@ -76,21 +86,19 @@ int RunRender(const TRenderRequest& Request) {
   std::vector<std::int16_t> Buffer(2 * BufferFrames);
   for (std::int64_t Done = 0; Done < Request.Frames; Done += BufferFrames) {
     if (InterruptSignal != 0) {
-      File.Abandon();
       if (Sink.File != nullptr) std::fprintf(stderr, "\nveltikan: interrupted; '%s' was not written\n", Request.Path.c_str());
       return 128 + InterruptSignal;
     }
     Synth->Render(Buffer.data(), BufferFrames);
     const std::int64_t Take = std::min<std::int64_t>(BufferFrames, Request.Frames - Done);
     if (!Sink.Write(Buffer.data(), Take)) {
-      File.Abandon();
       std::fprintf(stderr, "veltikan: %s\n", Sink.Error.c_str());
       return 1;
     }
     Progress.Update(Done + Take);
   }
-  if (Sink.File != nullptr ? !File.Finish() : std::fflush(stdout) != 0) {
-    std::fprintf(stderr, "veltikan: %s\n", Sink.File != nullptr ? File.Error().c_str() : "cannot write to standard output");
+  if (!Sink.Finish()) {
+    std::fprintf(stderr, "veltikan: %s\n", Sink.Error.c_str());
     return 1;
   }
   Progress.Finish();

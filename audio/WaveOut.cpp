@@ -75,7 +75,6 @@ TWaveResult WaveStart() {
   if (!WaveInitialised) return {false, "the wave buffers are not initialised"};
   if (WaveHandle) return {false, "already playing"};  // its buffers are queued: leave them be
   WaveStopping.store(false, std::memory_order_release);
-  WaveHandle = nullptr;
   TWaveDevice& Device = DeviceLayer();
   TWaveResult Opened = Device.Open(WaveFormat, WaveOutProc, 0);
   if (!Opened) return Opened;
