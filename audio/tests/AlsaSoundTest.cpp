@@ -84,7 +84,9 @@ TEST_F(AlsaSoundTest, PrimingFillsNeverOverlapARefillAndPlayInOrder) {
   EXPECT_EQ(Overlaps.load(), 0);
 
   const auto Samples = ReadSamples(Configuration.Dir() / "captured.raw");
-  ASSERT_GE(Samples.size(), 36u * BufferSamples);  // all but the last few fills were played
+  // All but the last few fills were played: four queued, one in progress and at most five in the
+  // device's batch in hand may not have reached ALSA.
+  ASSERT_GE(Samples.size(), 30u * BufferSamples);
   for (std::size_t i = 0; i < Samples.size(); ++i) {
     ASSERT_EQ(Samples[i], static_cast<std::int16_t>(i / BufferSamples)) << "sample " << i;
   }
