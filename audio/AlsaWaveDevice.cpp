@@ -2,20 +2,58 @@
 
 #include <alsa/asoundlib.h>
 
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <iterator>
 
 namespace {
 
-// Longest sleep in snd_pcm_wait before the device thread looks at a stop request again. Longer
-// than an ALSA period (25 ms at 100 ms latency), so that the wait normally ends because a period
-// has room, not by timing out: with 20 ms, 40% of the waits timed out for nothing.
-constexpr int WaitMilliseconds = 50;
+// The most descriptors ALSA may ask the device thread to poll (one for hardware and for the pulse
+// plugin); with more, the thread falls back to snd_pcm_wait and a stop waits for its timeout.
+constexpr int MaxPollDescriptors = 8;
+// Longest sleep waiting for room before the thread looks again (a stop ends the sleep at once).
+constexpr int WaitMilliseconds = 500;
 
 // ALSA keeps the parsed configuration in a global cache that lives until the process ends. It is
 // dropped whenever no PCM is open, so that the next open reads the configuration afresh
 // (ALSA_CONFIG_PATH may point elsewhere by then) and nothing is left behind at exit.
 void ReleaseAlsaConfiguration() { snd_config_update_free_global(); }
+
+// The format and sizes: a buffer of about LatencyMicroseconds in periods of about
+// BatchMicroseconds. ALSA (and its pulse plugin) wakes a waiting writer when a period has room,
+// so a period is the batch. Playing starts once the buffer holds all its whole periods.
+int Configure(snd_pcm_t* Pcm, snd_pcm_format_t SampleFormat, const TWaveFormatEx& Format,
+              snd_pcm_uframes_t& PeriodFrames) {
+  snd_pcm_hw_params_t* Hardware;
+  snd_pcm_hw_params_alloca(&Hardware);
+  unsigned BufferTime = TAlsaWaveDevice::LatencyMicroseconds, PeriodTime = TAlsaWaveDevice::BatchMicroseconds;
+  int Error = snd_pcm_hw_params_any(Pcm, Hardware);
+  if (Error >= 0) Error = snd_pcm_hw_params_set_rate_resample(Pcm, Hardware, 1);
+  if (Error >= 0) Error = snd_pcm_hw_params_set_access(Pcm, Hardware, SND_PCM_ACCESS_RW_INTERLEAVED);
+  if (Error >= 0) Error = snd_pcm_hw_params_set_format(Pcm, Hardware, SampleFormat);
+  if (Error >= 0) Error = snd_pcm_hw_params_set_channels(Pcm, Hardware, Format.nChannels);
+  if (Error >= 0) Error = snd_pcm_hw_params_set_rate(Pcm, Hardware, Format.nSamplesPerSec, 0);
+  if (Error >= 0) Error = snd_pcm_hw_params_set_buffer_time_near(Pcm, Hardware, &BufferTime, nullptr);
+  if (Error >= 0) Error = snd_pcm_hw_params_set_period_time_near(Pcm, Hardware, &PeriodTime, nullptr);
+  if (Error >= 0) Error = snd_pcm_hw_params(Pcm, Hardware);
+  snd_pcm_uframes_t BufferFrames = 0;
+  if (Error >= 0) Error = snd_pcm_get_params(Pcm, &BufferFrames, &PeriodFrames);
+  if (Error < 0) return Error;
+  if (PeriodFrames == 0 || PeriodFrames > BufferFrames) return -EINVAL;
+
+  snd_pcm_sw_params_t* Software;
+  snd_pcm_sw_params_alloca(&Software);
+  Error = snd_pcm_sw_params_current(Pcm, Software);
+  if (Error >= 0) Error = snd_pcm_sw_params_set_avail_min(Pcm, Software, PeriodFrames);
+  if (Error >= 0) Error = snd_pcm_sw_params_set_start_threshold(Pcm, Software, BufferFrames / PeriodFrames * PeriodFrames);
+  if (Error >= 0) Error = snd_pcm_sw_params(Pcm, Software);
+  return Error;
+}
 
 }  // namespace
 
@@ -39,8 +77,8 @@ TWaveResult TAlsaWaveDevice::Open(const TWaveFormatEx& Format, TWaveOutProc NewP
 
   int Error = snd_pcm_open(&Pcm, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
   if (Error >= 0) {
-    Error = snd_pcm_set_params(Pcm, SampleFormat, SND_PCM_ACCESS_RW_INTERLEAVED, Format.nChannels,
-                               Format.nSamplesPerSec, 1, LatencyMicroseconds);
+    Error = Configure(Pcm, SampleFormat, Format, BatchFrames);
+    if (Error >= 0 && (StopFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) < 0) Error = -errno;
     if (Error < 0) snd_pcm_close(Pcm);
   }
   if (Error < 0) {
@@ -49,9 +87,10 @@ TWaveResult TAlsaWaveDevice::Open(const TWaveFormatEx& Format, TWaveOutProc NewP
     return {false, snd_strerror(Error)};
   }
 
+  FrameBytes = Format.nBlockAlign;
+  Staging = std::make_unique<char[]>(BatchFrames * FrameBytes);
   Proc = NewProc;
   Instance = NewInstance;
-  FrameBytes = Format.nBlockAlign;
   Queue.Clear();
   FailedFlag.store(false, std::memory_order_relaxed);
   Proc(this, WOM_OPEN, Instance, 0, 0);
@@ -84,6 +123,9 @@ void TAlsaWaveDevice::Close() {
   StopThread();
   snd_pcm_close(Pcm);
   Pcm = nullptr;
+  close(StopFd);
+  StopFd = -1;
+  Staging.reset();
   ReleaseAlsaConfiguration();
   Proc(this, WOM_CLOSE, Instance, 0, 0);
 }
@@ -98,19 +140,22 @@ void TAlsaWaveDevice::Wake() {
 void TAlsaWaveDevice::StopThread() {
   if (Thread.joinable()) {
     StopRequested.store(true, std::memory_order_release);
-    Wake();
+    const std::uint64_t One = 1;
+    [[maybe_unused]] const auto Written = write(StopFd, &One, sizeof One);  // ends a wait for room
+    Wake();                                                                // ends a wait for a buffer
     Thread.join();
+    std::uint64_t Count;
+    [[maybe_unused]] const auto Read = read(StopFd, &Count, sizeof Count);  // ready for the next Start
   } else {
-    GiveBackQueued(nullptr);
+    GiveBackQueued();
   }
 }
 
-// Gives back Current and what is queued now. Taken out first, so that a header the owner queues
-// again from inside the notification stays queued instead of coming back forever.
-void TAlsaWaveDevice::GiveBackQueued(TWaveHeader* Current) {
-  TWaveHeader* Back[TWaveHeaderQueue::Capacity + 1];
+// Gives back what is queued now. Taken out first, so that a header the owner queues again from
+// inside the notification stays queued instead of coming back forever.
+void TAlsaWaveDevice::GiveBackQueued() {
+  TWaveHeader* Back[TWaveHeaderQueue::Capacity];
   std::size_t Count = 0;
-  if (Current) Back[Count++] = Current;
   while (Count < std::size(Back)) {
     TWaveHeader* Header = Queue.Pop();
     if (!Header) break;
@@ -133,48 +178,108 @@ void TAlsaWaveDevice::WaitForWake(bool NeedBuffer) {
 }
 
 void TAlsaWaveDevice::Run() {
-  TWaveHeader* Current = nullptr;  // taken from the queue, not yet all handed to ALSA
   while (!StopRequested.load(std::memory_order_acquire)) {
-    if (!Current) Current = Queue.Pop();
-    if (!Current || Failed()) {
-      // No buffer (the owner stopped requeueing), or a dead device: sleep until told otherwise.
-      WaitForWake(!Current);
+    if (Failed()) {  // a dead device: sleep until told otherwise
+      WaitForWake(false);
       continue;
     }
-    if (Play(*Current)) {
-      TWaveHeader* Done = Current;
-      Current = nullptr;
-      GiveBack(Done);  // the owner refills it and usually queues it again from in here
+    // Wait for room for a whole batch, then gather it (the buffers are filled again as they are
+    // gathered, so the sound is rendered only just before ALSA needs it) and write it at once.
+    const snd_pcm_sframes_t Avail = snd_pcm_avail_update(Pcm);
+    if (Avail < 0) {
+      Recover(static_cast<int>(Avail));
+      continue;
     }
+    const auto Room = static_cast<snd_pcm_uframes_t>(Avail);
+    if (Room < BatchFrames) {
+      // ALSA starts by itself once its buffer is full; one too full for a batch but below that
+      // level is started here.
+      if (snd_pcm_state(Pcm) == SND_PCM_STATE_PREPARED) snd_pcm_start(Pcm);
+      WaitForRoom();
+      continue;
+    }
+    Stage(std::min(Room, BatchFrames) * FrameBytes);
+    if (StagedBytes == 0) {  // no buffer: the owner stopped requeueing
+      WaitForWake(true);
+      continue;
+    }
+    WriteStaged();
+    StagedBytes = WrittenBytes = 0;
   }
-  GiveBackQueued(Current);
+  // Stopping: a buffer copied in part goes back first, then what is queued, in order.
+  if (TWaveHeader* Held = Partial) {
+    Partial = nullptr;
+    PartialOffset = 0;
+    GiveBack(Held);
+  }
+  GiveBackQueued();
 }
 
-bool TAlsaWaveDevice::Play(const TWaveHeader& Header) {
-  const char* Data = Header.lpData;
-  snd_pcm_uframes_t Left = Header.dwBufferLength / FrameBytes;
-  while (Left > 0) {
-    if (StopRequested.load(std::memory_order_acquire)) return false;
-    const snd_pcm_sframes_t Written = snd_pcm_writei(Pcm, Data, Left);
-    if (Written >= 0) {
-      Data += static_cast<std::size_t>(Written) * FrameBytes;
-      Left -= static_cast<snd_pcm_uframes_t>(Written);
-      continue;
-    }
-    if (Written == -EAGAIN) {  // ALSA's buffer is full: wait for a period to play out
-      snd_pcm_wait(Pcm, WaitMilliseconds);
-      continue;
-    }
-    // An underrun (-EPIPE: the device ran dry, say because a refill was late) or a suspend
-    // (-ESTRPIPE) is an expected event: prepare or resume the stream and write the same frames
-    // again, so no rendered frame is skipped. -EINTR needs the same retry but is not counted.
-    if (Written == -EPIPE || Written == -ESTRPIPE) {
-      RecoveryCount.fetch_add(1, std::memory_order_relaxed);
-    }
-    if (snd_pcm_recover(Pcm, static_cast<int>(Written), 1) < 0) {
-      FailedFlag.store(true, std::memory_order_release);
-      return false;
+// Copies queued buffers into the batch, up to Bytes, giving each back as soon as it is copied
+// whole: the owner refills it and usually queues it again from inside the notification, so one
+// batch can take more sound than all the owner's buffers hold. A buffer that does not fit whole is
+// copied in part and finished in the next batch.
+void TAlsaWaveDevice::Stage(std::size_t Bytes) {
+  while (StagedBytes < Bytes) {
+    TWaveHeader* Header = Partial ? Partial : Queue.Pop();
+    if (!Header) break;
+    const std::size_t Length = Header->dwBufferLength / FrameBytes * FrameBytes;  // whole frames
+    const std::size_t Part = std::min(Length - PartialOffset, Bytes - StagedBytes);
+    std::memcpy(Staging.get() + StagedBytes, Header->lpData + PartialOffset, Part);
+    StagedBytes += Part;
+    if (PartialOffset + Part == Length) {
+      Partial = nullptr;
+      PartialOffset = 0;
+      GiveBack(Header);
+    } else {
+      Partial = Header;
+      PartialOffset += Part;
     }
   }
-  return true;
+}
+
+// Writes the batch; ALSA has room for it, so normally with one call. Gives up on a stop request
+// or a device that cannot recover.
+void TAlsaWaveDevice::WriteStaged() {
+  while (WrittenBytes < StagedBytes && !StopRequested.load(std::memory_order_acquire)) {
+    const auto Left = static_cast<snd_pcm_uframes_t>((StagedBytes - WrittenBytes) / FrameBytes);
+    const snd_pcm_sframes_t Written = snd_pcm_writei(Pcm, Staging.get() + WrittenBytes, Left);
+    if (Written >= 0) {
+      WrittenBytes += static_cast<std::size_t>(Written) * FrameBytes;
+      WriteCount.fetch_add(1, std::memory_order_relaxed);
+    } else if (Written == -EAGAIN) {
+      WaitForRoom();
+    } else if (!Recover(static_cast<int>(Written))) {
+      return;
+    }
+  }
+}
+
+// An underrun (-EPIPE: the device ran dry, say because a refill was late) or a suspend
+// (-ESTRPIPE) is an expected event: prepare or resume the stream and write the same frames again,
+// so no rendered frame is skipped. -EINTR needs the same retry but is not counted. False, and the
+// device marked failed, when ALSA cannot recover.
+bool TAlsaWaveDevice::Recover(int Error) {
+  if (Error == -EPIPE || Error == -ESTRPIPE) RecoveryCount.fetch_add(1, std::memory_order_relaxed);
+  if (snd_pcm_recover(Pcm, Error, 1) >= 0) return true;
+  FailedFlag.store(true, std::memory_order_release);
+  return false;
+}
+
+// Sleeps until ALSA has room for a batch (or reports an error, which the next call sees), a stop
+// is requested, or WaitMilliseconds pass.
+void TAlsaWaveDevice::WaitForRoom() {
+  pollfd Descriptors[MaxPollDescriptors + 1];
+  const int Count = snd_pcm_poll_descriptors_count(Pcm);
+  if (Count <= 0 || Count > MaxPollDescriptors) {
+    snd_pcm_wait(Pcm, 50);
+    return;
+  }
+  snd_pcm_poll_descriptors(Pcm, Descriptors, static_cast<unsigned>(Count));
+  Descriptors[Count] = pollfd{StopFd, POLLIN, 0};
+  if (poll(Descriptors, static_cast<nfds_t>(Count) + 1, WaitMilliseconds) > 0) {
+    // Plugins (pulse among them) settle their descriptors' state here.
+    unsigned short Events = 0;
+    snd_pcm_poll_descriptors_revents(Pcm, Descriptors, static_cast<unsigned>(Count), &Events);
+  }
 }

@@ -43,8 +43,10 @@ ticks=$(getconf CLK_TCK)
 player=$!
 start=$(date +%s.%N)
 sleep "$seconds"
-# Fields 14 and 15 of /proc/PID/stat (after the parenthesised name): utime and stime in ticks.
+# Fields 14 and 15 of /proc/PID/stat (after the parenthesised name): utime and stime in ticks;
+# and, to the nanosecond, the time each live thread has run (the first field of its schedstat).
 read -r utime stime < <(sed 's/^.*) //' "/proc/$player/stat" | awk '{ print $12, $13 }')
+ran_ns=$(cat /proc/"$player"/task/*/schedstat | awk '{ s += $1 } END { print s }')
 end=$(date +%s.%N)
 kill -TERM "$player"
 status=0
@@ -53,7 +55,7 @@ player=
 [ "$status" -eq 0 ] || { echo "veltikan exited with $status: $(cat "$dir/err")" >&2; exit 1; }
 grep -h "underruns" "$dir/err" || true
 
-awk -v u="$utime" -v s="$stime" -v hz="$ticks" -v t0="$start" -v t1="$end" 'BEGIN {
+awk -v u="$utime" -v s="$stime" -v hz="$ticks" -v ns="$ran_ns" -v t0="$start" -v t1="$end" 'BEGIN {
   wall = t1 - t0
-  printf "played %.1f s: user %.2f s, system %.2f s, %.2f%% of one core\n", wall, u / hz, s / hz, 100 * (u + s) / hz / wall
+  printf "played %.1f s: user %.2f s, system %.2f s, ran %.3f s: %.2f%% of one core\n", wall, u / hz, s / hz, ns / 1e9, 100 * ns / 1e9 / wall
 }'

@@ -194,6 +194,7 @@ void RenderVoice(std::int16_t* Out, std::int32_t Frames, TVoice& Voice) {
 // One thread's part of a tick: the sum of its voices, and its lane scratch.
 struct TAnalogMultiVoiceEngine::TTickShare {
   alignas(64) std::int32_t Mix[MaxTickFrames * 2];  // left, right per frame
+  alignas(64) std::int32_t Partials[MaxTickFrames * LanePartialsPerFrame];
   TLaneBlock Block;
 };
 
@@ -322,28 +323,16 @@ void TAnalogMultiVoiceEngine::RenderTickInLanes(std::int32_t Tick) {
   }
 }
 
-// Cuts the sounding voices into lane groups: full ones first, a rest that fits the half-width
-// kernel last. With several threads, when the groups of full cost do not divide evenly between
-// them, one full group goes as two halves at the end, where they fill in for the thread that
-// would otherwise finish a whole group later than the others.
+// Cuts the sounding voices into lane groups of consecutive voices, planned so that the threads
+// finish together.
 void TAnalogMultiVoiceEngine::ShareOutGroups(TTickWork& w) const {
-  const int Group = LaneGroupSize(LaneSet), Half = LaneHalfGroupSize(LaneSet);
-  const int Full = w.SoundingCount / Group, Rest = w.SoundingCount % Group;
-  const int FullCost = Full + (Rest > Half ? 1 : 0);
-  const bool SplitOne = w.Threads > 1 && Full > 0 && Half < Group && FullCost % w.Threads != 0;
+  int Sizes[VoiceCount];
+  w.GroupCount = PlanLaneGroups(LaneSet, w.SoundingCount, w.Threads, Sizes);
   int First = 0;
-  w.GroupCount = 0;
-  auto Add = [&](int Size) {
-    w.GroupStart[w.GroupCount++] = First;
-    First += Size;
-  };
-  for (int g = 0; g < Full - (SplitOne ? 1 : 0); ++g) Add(Group);
-  if (Rest > Half) Add(Rest);
-  if (SplitOne) {
-    Add(Half);
-    Add(Group - Half);
+  for (int g = 0; g < w.GroupCount; ++g) {
+    w.GroupStart[g] = First;
+    First += Sizes[g];
   }
-  if (Rest > 0 && Rest <= Half) Add(Rest);
   w.GroupStart[w.GroupCount] = First;
 }
 
@@ -352,14 +341,17 @@ void TAnalogMultiVoiceEngine::RenderShare(int Index) {
   TTickWork& w = *Work;
   TTickShare& Share = w.Shares[Index];
   const std::int32_t Tick = w.TickFrames;
-  std::fill_n(Share.Mix, 2 * Tick, 0);
+  bool None = true;
   for (;;) {
     const int g = w.NextGroup.fetch_add(1, std::memory_order_relaxed);
     if (g >= w.GroupCount) break;
     const int First = w.GroupStart[g];
     MixVoiceGroup(LaneSet, w.Sounding + First, w.SoundingCoefficients + First, w.GroupStart[g + 1] - First,
-                  Tick, Share.Mix, Share.Block);
+                  Tick, Share.Partials, None, Share.Block);
+    None = false;
   }
+  if (None) std::fill_n(Share.Mix, 2 * Tick, 0);
+  else SumVoiceGroups(LaneSet, Share.Partials, Tick, Share.Mix);
 }
 
 void TAnalogMultiVoiceEngine::CopyVoice(int Dest, int Src) {

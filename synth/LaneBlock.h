@@ -10,7 +10,7 @@
 // double (exactly); stages and flags are doubles too, so that the kernel forms its lane masks by
 // comparison. The kernel reads everything and writes back the state fields marked "state".
 struct TLaneBlock {
-  static constexpr int MaxLanes = 16;
+  static constexpr int MaxLanes = 32;
 
   // --- parameters and block coefficients ---
   alignas(64) double PwmEnvDepth[MaxLanes];
@@ -39,20 +39,23 @@ struct TLaneBlock {
   alignas(64) double Finished[MaxLanes];  // 0 or 1
 };
 
-// One instruction-set build of the kernel. Lanes is the number of voices it renders per call;
-// the lanes of a block beyond the voices in use must hold a harmless voice (all zero will do).
+// One instruction-set build of the kernel: a vector holds PackLanes voices, and a call renders
+// one to MaxPacks vectors whose filter chains interleave. Lanes of a block beyond the voices in
+// use must hold a harmless voice (all zero will do).
 struct TLaneKernel {
-  int Lanes;
-  // Renders Frames frames of every lane and adds each lane's samples, as the low 16 bits of the
-  // truncated value sign-extended, into Mix (Frames stereo frames of int32, left then right).
-  void (*Mix)(TLaneBlock& Block, std::int32_t Frames, std::int32_t* Mix);
-  // Renders Frames frames of every lane into Outs[lane] (stereo int16); a null Outs[lane] drops
-  // that lane's samples.
+  static constexpr int MaxPacks = 4;
+  int PackLanes;
+  // Mix[k - 1] renders Frames frames of the first k * PackLanes lanes into Partials: for each
+  // frame, 2 * PackLanes int32, the left then the right samples of each lane as the low 16 bits
+  // of the truncated value sign-extended. With Add they are added to the partials already there
+  // (any call's, for any k), else they replace them. Partials is aligned to 64 bytes.
+  void (*Mix[MaxPacks])(TLaneBlock& Block, std::int32_t Frames, std::int32_t* Partials, bool Add);
+  // Stores the sums of Frames frames of partials across the lanes into Mix (Frames stereo frames
+  // of int32, left then right).
+  void (*SumPartials)(const std::int32_t* Partials, std::int32_t Frames, std::int32_t* Mix);
+  // Renders Frames frames of all MaxPacks * PackLanes lanes into Outs[lane] (stereo int16); a
+  // null Outs[lane] drops that lane's samples.
   void (*Render)(TLaneBlock& Block, std::int32_t Frames, std::int16_t* const* Outs);
-  // Mix for the first HalfLanes lanes only (half as many vectors): for small groups, and to share
-  // a tick's voices evenly between threads.
-  int HalfLanes;
-  void (*MixHalf)(TLaneBlock& Block, std::int32_t Frames, std::int32_t* Mix);
 };
 
 #if defined(__x86_64__)

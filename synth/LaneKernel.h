@@ -13,9 +13,12 @@
 //   SameBits(a, b): every lane of a has the bits of b, AnyNegativeZero(v),
 //   LoadU32, StoreU32, AddU32, SameI(a, b): equal integer lanes, GtI(a, b) -> M (signed),
 //   ToDouble(I) -> V,
-//   Triangle(phase, offset) -> I, TruncLow16(v) -> I,
-//   MixAdd(left, right, frame): adds the sums of the lanes into frame[0] and frame[1],
-//   StoreI32(int32* p, I).
+//   Triangle(phase, offset) -> I, Trunc(v) -> I (toward zero, as int32),
+//   StoreI32(int32* p, I);
+// and for the mix, S: a frame's partial sums, 2 * Lanes int32 (left lanes, then right lanes):
+//   Low16Pair(left, right) -> S: each lane's low 16 bits sign-extended, AddS,
+//   PutS(int32* p, S, Add): stores at p, or adds to what is there, SumS(p, frame): stores the
+//   left and right sums of the partial sums at p into frame[0] and frame[1].
 // Everything here has internal linkage: each instruction set's copy stays in its own object.
 #pragma once
 
@@ -274,8 +277,8 @@ template <class Isa>
 
   const V A = Isa::RoundToFloat(
       Isa::Mul(Isa::Mul(Isa::Mul(Isa::Sub(P.ToneLevel, Half), P.Level[0]), P.Volume), Isa::Set(65000.0)));
-  Left = Isa::TruncLow16(Isa::Mul(A, P.Pan));
-  Right = Isa::TruncLow16(Isa::Mul(P.OneMinusPan, A));
+  Left = Isa::Trunc(Isa::Mul(A, P.Pan));
+  Right = Isa::Trunc(Isa::Mul(P.OneMinusPan, A));
 
   for (int e = 0; e < 3; ++e) P.Phase[e] = Isa::AddU32(P.Phase[e], P.Step[e]);
 
@@ -313,8 +316,9 @@ template <class Isa>
 // StepFrame for packs that are all steady (IsSteady), in a block with no clipper division and no
 // held stage: what StepFrame computes on that path and nothing else, with the running state in
 // locals. With AmpMoving false every amplitude envelope is frozen too. Runs frames First.. until
-// Frames, or with AmpMoving until the first frame after which every amplitude envelope is
-// frozen; returns the next frame.
+// Frames, or with AmpMoving until the end of the first chunk after which every amplitude
+// envelope is frozen; returns the next frame. (A frozen envelope's step gives the same bits
+// again, so the rest of that chunk simply repeats it.)
 template <class Isa, int K, bool AmpMoving, typename TSink>
 [[gnu::always_inline]] inline std::int32_t SteadyFrames(TPack<Isa> (&Packs)[K], std::int32_t First,
                                                         std::int32_t Frames, TSink& Sink) {
@@ -340,63 +344,80 @@ template <class Isa, int K, bool AmpMoving, typename TSink>
     S[k] = TState{P.Phase[0], P.Phase[1], P.Phase[2], P.CForT2, P.C,        P.FilterPos, P.FilterVel,
                   P.ToneLevel, P.Level[0], P.Target[0], P.Rate[0], P.Attack[0], P.Finished, P.Frozen[0]};
   });
+  // Two passes per chunk of frames: first the oscillators and the filter of every pack, then
+  // the clipper, tone, amplitude and output. The filter's feedback runs through two roundings to
+  // float, each a slow round trip through the converter; in one pass per frame everything after
+  // the filter would wait on it and fill the processor's queues, so that the next frame's
+  // independent work could not start. Split, each pass keeps few instructions waiting and the
+  // packs' chains overlap.
+  constexpr std::int32_t Chunk = 32;
+  alignas(64) V Pos[Chunk][K];
   std::int32_t f = First;
   while (f < Frames) {
-    I Left[K], Right[K];
-    bool AllFrozen = true;
-    ForEachPack<K>([&]<int k>() {
-      const TPack<Isa>& P = Packs[k];
-      TState& s = S[k];
-      const I t1 = Isa::Triangle(s.Phase0, 0);
-      const I t2 = Isa::Triangle(s.Phase1, 16384);
-      if (!Isa::SameI(t2, s.CForT2)) {
-        s.C = UnitClamp<Isa>(
-            Isa::RoundToFloat(Isa::Add(P.CutoffFromEnvelope, Isa::Mul(Isa::ToDouble(t2), P.CutoffOsc2Depth))));
-        s.CForT2 = t2;
-      }
-      const auto AboveW = Isa::GtI(t1, P.WThreshold);
-      const auto OnEdge = Isa::And(AboveW, Isa::GtI(P.EdgeEnd, t1));
-      V x = Isa::Select(AboveW, P.XAbove, P.XBelow);
-      if (Isa::Any(OnEdge)) {
-        const V o1 = Isa::Mul(Isa::ToDouble(t1), Isa::Set(1.0 / 32768.0));
-        const V p = Isa::RoundToFloat(Isa::Div(Isa::Sub(o1, P.W), Edge));
-        x = Isa::Select(OnEdge, Isa::RoundToFloat(Isa::Sub(Isa::Add(p, P.W), One)), x);
-      }
-      s.FilterVel = Isa::RoundToFloat(Isa::Add(Isa::Mul(Isa::Sub(x, s.FilterPos), s.C), s.FilterVel));
-      s.FilterPos = Isa::RoundToFloat(Isa::Mul(Isa::Add(s.FilterPos, s.FilterVel), P.Damping));
-      V y = Isa::Min(P.ClipLevel, s.FilterPos);
-      y = Isa::Max(P.NegClipLevel, y);
-      s.ToneLevel = Isa::RoundToFloat(Isa::Add(Isa::Mul(Isa::Sub(y, s.ToneLevel), P.Tone), s.ToneLevel));
-      const V A = Isa::RoundToFloat(
-          Isa::Mul(Isa::Mul(Isa::Mul(Isa::Sub(s.ToneLevel, Half), s.Level0), P.Volume), Isa::Set(65000.0)));
-      Left[k] = Isa::TruncLow16(Isa::Mul(A, P.Pan));
-      Right[k] = Isa::TruncLow16(Isa::Mul(P.OneMinusPan, A));
-      s.Phase0 = Isa::AddU32(s.Phase0, P.Step[0]);
-      s.Phase1 = Isa::AddU32(s.Phase1, P.Step[1]);
-      s.Phase2 = Isa::AddU32(s.Phase2, P.Step[2]);
-      if constexpr (AmpMoving) {
-        // As StepFrame's amplitude envelope. A frozen pack's step gives the same bits again, so
-        // it is simply repeated.
-        const V Level = Isa::RoundToFloat(Isa::Add(Isa::Mul(Isa::Sub(s.Target0, s.Level0), s.Rate0), s.Level0));
-        bool HandedOver = false;
-        if (Isa::Any(s.Attack0)) {
-          const auto HandOver = Isa::And(s.Attack0, Isa::Ge(Level, Isa::Set(0.9)));
-          if (Isa::Any(HandOver)) {
-            s.Attack0 = Isa::AndNot(HandOver, s.Attack0);
-            s.Target0 = Isa::Select(HandOver, P.Sustain[0], s.Target0);
-            s.Rate0 = Isa::Select(HandOver, P.DecayRate[0], s.Rate0);
-            HandedOver = true;
-          }
+    const std::int32_t n = Frames - f < Chunk ? Frames - f : Chunk;
+    for (std::int32_t i = 0; i < n; ++i) {
+      ForEachPack<K>([&]<int k>() {
+        const TPack<Isa>& P = Packs[k];
+        TState& s = S[k];
+        const I t1 = Isa::Triangle(s.Phase0, 0);
+        const I t2 = Isa::Triangle(s.Phase1, 16384);
+        if (!Isa::SameI(t2, s.CForT2)) {
+          s.C = UnitClamp<Isa>(
+              Isa::RoundToFloat(Isa::Add(P.CutoffFromEnvelope, Isa::Mul(Isa::ToDouble(t2), P.CutoffOsc2Depth))));
+          s.CForT2 = t2;
         }
-        if (Isa::Any(P.Release))
-          s.Finished = Isa::Or(s.Finished, Isa::And(P.Release, Isa::Lt(Level, Isa::Set(0.00001))));
-        s.Frozen0 = s.Frozen0 || (!HandedOver && Isa::SameBits(Level, s.Level0));
-        s.Level0 = Level;
-        AllFrozen = AllFrozen && s.Frozen0;
-      }
-    });
-    Sink(f, Left, Right);
-    ++f;
+        const auto AboveW = Isa::GtI(t1, P.WThreshold);
+        const auto OnEdge = Isa::And(AboveW, Isa::GtI(P.EdgeEnd, t1));
+        V x = Isa::Select(AboveW, P.XAbove, P.XBelow);
+        if (Isa::Any(OnEdge)) {
+          const V o1 = Isa::Mul(Isa::ToDouble(t1), Isa::Set(1.0 / 32768.0));
+          const V p = Isa::RoundToFloat(Isa::Div(Isa::Sub(o1, P.W), Edge));
+          x = Isa::Select(OnEdge, Isa::RoundToFloat(Isa::Sub(Isa::Add(p, P.W), One)), x);
+        }
+        s.FilterVel = Isa::RoundToFloat(Isa::Add(Isa::Mul(Isa::Sub(x, s.FilterPos), s.C), s.FilterVel));
+        s.FilterPos = Isa::RoundToFloat(Isa::Mul(Isa::Add(s.FilterPos, s.FilterVel), P.Damping));
+        Pos[i][k] = s.FilterPos;
+        s.Phase0 = Isa::AddU32(s.Phase0, P.Step[0]);
+        s.Phase1 = Isa::AddU32(s.Phase1, P.Step[1]);
+        s.Phase2 = Isa::AddU32(s.Phase2, P.Step[2]);
+      });
+    }
+    bool AllFrozen = true;
+    for (std::int32_t i = 0; i < n; ++i) {
+      I Left[K], Right[K];
+      AllFrozen = true;
+      ForEachPack<K>([&]<int k>() {
+        const TPack<Isa>& P = Packs[k];
+        TState& s = S[k];
+        V y = Isa::Min(P.ClipLevel, Pos[i][k]);
+        y = Isa::Max(P.NegClipLevel, y);
+        s.ToneLevel = Isa::RoundToFloat(Isa::Add(Isa::Mul(Isa::Sub(y, s.ToneLevel), P.Tone), s.ToneLevel));
+        const V A = Isa::RoundToFloat(
+            Isa::Mul(Isa::Mul(Isa::Mul(Isa::Sub(s.ToneLevel, Half), s.Level0), P.Volume), Isa::Set(65000.0)));
+        Left[k] = Isa::Trunc(Isa::Mul(A, P.Pan));
+        Right[k] = Isa::Trunc(Isa::Mul(P.OneMinusPan, A));
+        if constexpr (AmpMoving) {  // as StepFrame's amplitude envelope
+          const V Level = Isa::RoundToFloat(Isa::Add(Isa::Mul(Isa::Sub(s.Target0, s.Level0), s.Rate0), s.Level0));
+          bool HandedOver = false;
+          if (Isa::Any(s.Attack0)) {
+            const auto HandOver = Isa::And(s.Attack0, Isa::Ge(Level, Isa::Set(0.9)));
+            if (Isa::Any(HandOver)) {
+              s.Attack0 = Isa::AndNot(HandOver, s.Attack0);
+              s.Target0 = Isa::Select(HandOver, P.Sustain[0], s.Target0);
+              s.Rate0 = Isa::Select(HandOver, P.DecayRate[0], s.Rate0);
+              HandedOver = true;
+            }
+          }
+          if (Isa::Any(P.Release))
+            s.Finished = Isa::Or(s.Finished, Isa::And(P.Release, Isa::Lt(Level, Isa::Set(0.00001))));
+          s.Frozen0 = s.Frozen0 || (!HandedOver && Isa::SameBits(Level, s.Level0));
+          s.Level0 = Level;
+          AllFrozen = AllFrozen && s.Frozen0;
+        }
+      });
+      Sink(f + i, Left, Right);
+    }
+    f += n;
     if (AmpMoving && AllFrozen) break;
   }
   ForEachPack<K>([&]<int k>() {
@@ -453,17 +474,21 @@ template <class Isa, int K, typename TSink>
   ForEachPack<K>([&]<int k>() { StorePack<Isa>(Packs[k], Block, k * L); });
 }
 
+// The mix keeps one partial sum per lane and channel for each frame; they are summed across the
+// lanes only once for all the calls of a tick (SumPartials).
 template <class Isa, int K>
-void MixBlock(TLaneBlock& Block, std::int32_t Frames, std::int32_t* Mix) {
+void MixBlock(TLaneBlock& Block, std::int32_t Frames, std::int32_t* Partials, bool Add) {
   using I = typename Isa::I;
-  RunBlock<Isa, K>(Block, Frames, [Mix](std::int32_t f, const I* Left, const I* Right) {
-    I SumLeft = Left[0], SumRight = Right[0];
-    for (int k = 1; k < K; ++k) {
-      SumLeft = Isa::AddU32(SumLeft, Left[k]);
-      SumRight = Isa::AddU32(SumRight, Right[k]);
-    }
-    Isa::MixAdd(SumLeft, SumRight, Mix + 2 * f);
+  RunBlock<Isa, K>(Block, Frames, [Partials, Add](std::int32_t f, const I* Left, const I* Right) {
+    auto Sum = Isa::Low16Pair(Left[0], Right[0]);
+    for (int k = 1; k < K; ++k) Sum = Isa::AddS(Sum, Isa::Low16Pair(Left[k], Right[k]));
+    Isa::PutS(Partials + f * 2 * Isa::Lanes, Sum, Add);
   });
+}
+
+template <class Isa>
+void SumPartials(const std::int32_t* Partials, std::int32_t Frames, std::int32_t* Mix) {
+  for (std::int32_t f = 0; f < Frames; ++f) Isa::SumS(Partials + f * 2 * Isa::Lanes, Mix + 2 * f);
 }
 
 template <class Isa, int K>
@@ -485,11 +510,12 @@ void RenderBlock(TLaneBlock& Block, std::int32_t Frames, std::int16_t* const* Ou
   });
 }
 
-template <class Isa, int K>
+template <class Isa>
 constexpr TLaneKernel MakeLaneKernel() {
-  static_assert(K * Isa::Lanes <= TLaneBlock::MaxLanes && K % 2 == 0);
-  return TLaneKernel{K * Isa::Lanes, &MixBlock<Isa, K>, &RenderBlock<Isa, K>, K / 2 * Isa::Lanes,
-                     &MixBlock<Isa, K / 2>};
+  static_assert(TLaneKernel::MaxPacks == 4 && 4 * Isa::Lanes <= TLaneBlock::MaxLanes);
+  return TLaneKernel{Isa::Lanes,
+                     {&MixBlock<Isa, 1>, &MixBlock<Isa, 2>, &MixBlock<Isa, 3>, &MixBlock<Isa, 4>},
+                     &SumPartials<Isa>, &RenderBlock<Isa, 4>};
 }
 
 }  // namespace

@@ -54,16 +54,25 @@ struct TAvx2 {
   static bool SameBits(V a, V b) {
     return _mm256_movemask_epi8(_mm256_cmpeq_epi64(_mm256_castpd_si256(a), _mm256_castpd_si256(b))) == -1;
   }
-  static I TruncLow16(V v) { return _mm_srai_epi32(_mm_slli_epi32(_mm256_cvttpd_epi32(v), 16), 16); }
-  static void MixAdd(I Left, I Right, std::int32_t* Frame) {
-    I Sum = _mm_hadd_epi32(Left, Right);  // l0+l1 l2+l3 r0+r1 r2+r3
-    Sum = _mm_hadd_epi32(Sum, Sum);       // left right left right
-    const I Old = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(Frame));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(Frame), _mm_add_epi32(Old, Sum));
+  static I Trunc(V v) { return _mm256_cvttpd_epi32(v); }
+
+  // Partial sums of a frame: per lane, left in 0..3 and right in 4..7.
+  using S = __m256i;
+  // The low 16 bits of each lane sign-extended: vpmaddwd of each 32-bit lane with (1, 0).
+  static S Low16Pair(I Left, I Right) { return _mm256_madd_epi16(_mm256_set_m128i(Right, Left), _mm256_set1_epi32(1)); }
+  static S AddS(S a, S b) { return _mm256_add_epi32(a, b); }
+  static void PutS(std::int32_t* p, S v, bool Add) {
+    if (Add) v = _mm256_add_epi32(v, _mm256_load_si256(reinterpret_cast<const __m256i*>(p)));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(p), v);
+  }
+  static void SumS(const std::int32_t* p, std::int32_t* Frame) {
+    const S v = _mm256_load_si256(reinterpret_cast<const __m256i*>(p));
+    __m128i Sum = _mm_hadd_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+    Sum = _mm_hadd_epi32(Sum, Sum);  // left right left right
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(Frame), Sum);
   }
 };
 
 }  // namespace
 
-// Four vectors per block: sixteen voices whose filter chains interleave.
-const TLaneKernel LaneKernelAvx2 = MakeLaneKernel<TAvx2, 4>();
+const TLaneKernel LaneKernelAvx2 = MakeLaneKernel<TAvx2>();

@@ -1,6 +1,6 @@
-// The lane kernel for AVX-512F: eight voices per vector. This file is compiled with -mavx512f; it
-// runs only after the dispatcher has seen AVX-512F on the CPU. -mavx512f also enables FMA, but the
-// build never contracts (-ffp-contract=off) and the code asks for none.
+// The lane kernel for AVX-512F with AVX-512BW: eight voices per vector. This file is compiled with
+// -mavx512f -mavx512bw; it runs only after the dispatcher has seen both on the CPU. They also
+// enable FMA, but the build never contracts (-ffp-contract=off) and the code asks for none.
 // GCC 12's avx512fintrin.h fills "undefined" operands with self-initialised variables, which its
 // own -W(maybe-)uninitialized then reports wherever such an intrinsic is inlined (GCC bug 105593).
 #if defined(__GNUC__) && !defined(__clang__)
@@ -64,19 +64,28 @@ struct TAvx512 {
   static bool SameBits(V a, V b) {
     return _mm512_cmpeq_epi64_mask(_mm512_castpd_si512(a), _mm512_castpd_si512(b)) == 0xFF;
   }
-  static I TruncLow16(V v) {
-    return _mm256_srai_epi32(_mm256_slli_epi32(_mm512_cvttpd_epi32(v), 16), 16);
+  static I Trunc(V v) { return _mm512_cvttpd_epi32(v); }
+
+  // Partial sums of a frame: per lane, left in 0..7 and right in 8..15.
+  using S = __m512i;
+  // The low 16 bits of each lane sign-extended: vpmaddwd of each 32-bit lane with (1, 0).
+  static S Low16Pair(I Left, I Right) {
+    return _mm512_madd_epi16(_mm512_inserti64x4(_mm512_castsi256_si512(Left), Right, 1), _mm512_set1_epi32(1));
   }
-  static void MixAdd(I Left, I Right, std::int32_t* Frame) {
-    I Sum = _mm256_hadd_epi32(Left, Right);  // per half: l l r r
-    Sum = _mm256_hadd_epi32(Sum, Sum);       // per half: left right left right
+  static S AddS(S a, S b) { return _mm512_add_epi32(a, b); }
+  static void PutS(std::int32_t* p, S v, bool Add) {
+    if (Add) v = _mm512_add_epi32(v, _mm512_load_si512(p));
+    _mm512_store_si512(p, v);
+  }
+  static void SumS(const std::int32_t* p, std::int32_t* Frame) {
+    const S v = _mm512_load_si512(p);
+    __m256i Sum = _mm256_hadd_epi32(_mm512_castsi512_si256(v), _mm512_extracti64x4_epi64(v, 1));
+    Sum = _mm256_hadd_epi32(Sum, Sum);  // per half: left right left right
     const __m128i Both = _mm_add_epi32(_mm256_castsi256_si128(Sum), _mm256_extracti128_si256(Sum, 1));
-    const __m128i Old = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(Frame));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(Frame), _mm_add_epi32(Old, Both));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(Frame), Both);
   }
 };
 
 }  // namespace
 
-// Two vectors per block: sixteen voices whose filter chains interleave.
-const TLaneKernel LaneKernelAvx512 = MakeLaneKernel<TAvx512, 2>();
+const TLaneKernel LaneKernelAvx512 = MakeLaneKernel<TAvx512>();

@@ -59,17 +59,24 @@ struct TSse2 {
   static bool SameBits(V a, V b) {
     return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_castpd_si128(a), _mm_castpd_si128(b))) == 0xFFFF;
   }
-  // Truncated toward zero, then the low 16 bits sign-extended: what an int16 store keeps.
-  static I TruncLow16(V v) { return _mm_srai_epi32(_mm_slli_epi32(_mm_cvttpd_epi32(v), 16), 16); }
-  static void MixAdd(I Left, I Right, std::int32_t* Frame) {
-    const I lr = _mm_unpacklo_epi32(Left, Right);            // l0 r0 l1 r1
-    const I Sum = _mm_add_epi32(lr, _mm_srli_si128(lr, 8));  // l0+l1 r0+r1
-    const I Old = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(Frame));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(Frame), _mm_add_epi32(Old, Sum));
+  static I Trunc(V v) { return _mm_cvttpd_epi32(v); }
+
+  // Partial sums of a frame: per lane, left in 0..1 and right in 2..3.
+  using S = __m128i;
+  // The low 16 bits of each lane sign-extended: pmaddwd of each 32-bit lane with (1, 0).
+  static S Low16Pair(I Left, I Right) { return _mm_madd_epi16(_mm_unpacklo_epi64(Left, Right), _mm_set1_epi32(1)); }
+  static S AddS(S a, S b) { return _mm_add_epi32(a, b); }
+  static void PutS(std::int32_t* p, S v, bool Add) {
+    if (Add) v = _mm_add_epi32(v, _mm_load_si128(reinterpret_cast<const __m128i*>(p)));
+    _mm_store_si128(reinterpret_cast<__m128i*>(p), v);
+  }
+  static void SumS(const std::int32_t* p, std::int32_t* Frame) {
+    const S v = _mm_load_si128(reinterpret_cast<const __m128i*>(p));  // l0 l1 r0 r1
+    const S Sum = _mm_add_epi32(_mm_shuffle_epi32(v, _MM_SHUFFLE(3, 1, 2, 0)), _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 0, 3, 1)));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(Frame), Sum);  // l0+l1 r0+r1
   }
 };
 
 }  // namespace
 
-// Four vectors per block: eight voices whose filter chains interleave.
-const TLaneKernel LaneKernelSse2 = MakeLaneKernel<TSse2, 4>();
+const TLaneKernel LaneKernelSse2 = MakeLaneKernel<TSse2>();

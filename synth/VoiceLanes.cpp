@@ -1,10 +1,14 @@
 #include "synth/VoiceLanes.h"
 
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 
 #include "synth/LaneBlock.h"
 #include "synth/VoiceBlock.h"
+
+// The widest kernel, AVX-512, keeps two partials (left, right) for each of its eight lanes.
+static_assert(LanePartialsPerFrame >= 2 * 8);
 
 namespace {
 
@@ -92,8 +96,10 @@ void StoreLanes(const TLaneBlock& B, TVoice* const* Voices, int Count) {
   for (int j = 0; j < Count; ++j) StoreLane(B, j, *Voices[j]);
 }
 
-// Voices already started, rendered one at a time by the reference into a scratch and added.
-void MixScalar(TVoice* const* Voices, int Count, std::int32_t Frames, std::int32_t* Mix) {
+// Voices already started, rendered one at a time by the reference into a scratch and added:
+// the partials are then simply the stereo sums.
+void MixScalar(TVoice* const* Voices, int Count, std::int32_t Frames, std::int32_t* Mix, bool First) {
+  if (First) std::fill_n(Mix, 2 * Frames, 0);
   std::int16_t Scratch[TAnalogMultiVoiceEngine::MaxTickFrames * 2];
   for (int i = 0; i < Count; ++i) {
     RenderVoice(Scratch, Frames, *Voices[i]);
@@ -109,7 +115,7 @@ bool LaneSetSupported(TLaneSet Set) {
     case TLaneSet::Scalar:
     case TLaneSet::Sse2: return true;
     case TLaneSet::Avx2: return __builtin_cpu_supports("avx2");
-    case TLaneSet::Avx512: return __builtin_cpu_supports("avx512f");
+    case TLaneSet::Avx512: return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
   }
   return false;
 #else
@@ -133,14 +139,45 @@ const char* LaneSetName(TLaneSet Set) {
   return "?";
 }
 
-int LaneGroupSize(TLaneSet Set) {
+int LanePackSize(TLaneSet Set) {
   const TLaneKernel* Kernel = KernelOf(Set);
-  return Kernel ? Kernel->Lanes : 1;
+  return Kernel ? Kernel->PackLanes : 1;
 }
 
-int LaneHalfGroupSize(TLaneSet Set) {
+int LaneGroupSize(TLaneSet Set) {
   const TLaneKernel* Kernel = KernelOf(Set);
-  return Kernel ? Kernel->HalfLanes : 1;
+  return Kernel ? Kernel->PackLanes * TLaneKernel::MaxPacks : 1;
+}
+
+int PlanLaneGroups(TLaneSet Set, int Count, int Threads, int* Sizes) {
+  const int PackLanes = LanePackSize(Set);
+  const int MaxPacks = KernelOf(Set) ? TLaneKernel::MaxPacks : 1;
+  const int Packs = (Count + PackLanes - 1) / PackLanes;
+  // Relative cost of one call by vectors, measured with AVX-512 in the steady state: more
+  // vectors hide more of the filter's latency.
+  constexpr int CallCost[TLaneKernel::MaxPacks + 1] = {0, 37, 51, 66, 85};
+  // The cheapest cut of s vectors into calls, for every share a thread can get.
+  constexpr int MostPacks = TAnalogMultiVoiceEngine::VoiceCount;
+  int Best[MostPacks + 1], First[MostPacks + 1];
+  Best[0] = 0;
+  for (int s = 1; s <= Packs; ++s) {
+    Best[s] = -1;
+    for (int k = std::min(MaxPacks, s); k >= 1; --k) {
+      const int Cost = CallCost[k] + Best[s - k];
+      if (Best[s] < 0 || Cost < Best[s]) {
+        Best[s] = Cost;
+        First[s] = k;
+      }
+    }
+  }
+  int Groups = 0;
+  for (int t = 0; t < Threads; ++t)
+    for (int s = Packs / Threads + (t < Packs % Threads ? 1 : 0); s > 0; s -= First[s]) Sizes[Groups++] = First[s];
+  std::sort(Sizes, Sizes + Groups, [](int a, int b) { return a > b; });
+  // In voices: the last (smallest) group takes the lanes left empty.
+  for (int g = 0; g < Groups; ++g) Sizes[g] *= PackLanes;
+  if (Groups > 0) Sizes[Groups - 1] -= Packs * PackLanes - Count;
+  return Groups;
 }
 
 void RenderVoices(TLaneSet Set, TVoice* const* Voices, std::int16_t* const* Outs, int Count,
@@ -156,7 +193,7 @@ void RenderVoices(TLaneSet Set, TVoice* const* Voices, std::int16_t* const* Outs
   std::int16_t* GroupOuts[TLaneBlock::MaxLanes] = {};
   int n = 0;
   auto Flush = [&] {
-    LoadLanes(Block, Kernel->Lanes, Group, GroupCoefficients, n);
+    LoadLanes(Block, LaneGroupSize(Set), Group, GroupCoefficients, n);
     Kernel->Render(Block, Frames, GroupOuts);
     StoreLanes(Block, Group, n);
     for (int j = 0; j < n; ++j) GroupOuts[j] = nullptr;
@@ -170,24 +207,26 @@ void RenderVoices(TLaneSet Set, TVoice* const* Voices, std::int16_t* const* Outs
     Group[n] = Voices[i];
     GroupCoefficients[n] = VoiceCoefficients(*Voices[i]);
     GroupOuts[n] = Outs[i];
-    if (++n == Kernel->Lanes) Flush();
+    if (++n == LaneGroupSize(Set)) Flush();
   }
   if (n > 0) Flush();
 }
 
 void MixVoiceGroup(TLaneSet Set, TVoice* const* Voices, const TVoiceCoefficients* Coefficients, int Count,
-                   std::int32_t Frames, std::int32_t* Mix, TLaneBlock& Block) {
+                   std::int32_t Frames, std::int32_t* Partials, bool First, TLaneBlock& Block) {
   const TLaneKernel* Kernel = KernelOf(Set);
   if (Kernel == nullptr) {
-    MixScalar(Voices, Count, Frames, Mix);
+    MixScalar(Voices, Count, Frames, Partials, First);
     return;
   }
-  if (Count <= Kernel->HalfLanes) {
-    LoadLanes(Block, Kernel->HalfLanes, Voices, Coefficients, Count);
-    Kernel->MixHalf(Block, Frames, Mix);
-  } else {
-    LoadLanes(Block, Kernel->Lanes, Voices, Coefficients, Count);
-    Kernel->Mix(Block, Frames, Mix);
-  }
+  const int Packs = (Count + Kernel->PackLanes - 1) / Kernel->PackLanes;
+  LoadLanes(Block, Packs * Kernel->PackLanes, Voices, Coefficients, Count);
+  Kernel->Mix[Packs - 1](Block, Frames, Partials, !First);
   StoreLanes(Block, Voices, Count);
+}
+
+void SumVoiceGroups(TLaneSet Set, const std::int32_t* Partials, std::int32_t Frames, std::int32_t* Mix) {
+  const TLaneKernel* Kernel = KernelOf(Set);
+  if (Kernel == nullptr) std::copy_n(Partials, 2 * Frames, Mix);
+  else Kernel->SumPartials(Partials, Frames, Mix);
 }

@@ -16,10 +16,10 @@ TEST(AlsaPulseTest, AnUnderrunIsRecoveredAndCountedAndNoFrameIsSkipped) {
   TAlsaWaveDevice Alsa;
   TCountingWaveDevice Device(Alsa);
   WaveSetDevice(&Device);
-  // One refill takes 400 ms, longer than everything queued (ALSA's 100 ms and four buffers).
+  // One refill takes 1 s, far longer than everything queued (ALSA's 300 ms and four buffers).
   TCounterRenderer Renderer;
   Renderer.StallAtCall = 20;
-  Renderer.Stall = std::chrono::milliseconds(400);
+  Renderer.Stall = std::chrono::milliseconds(1000);
   const TMethod<> Hook = TMethod<>::Of<&TCounterRenderer::Render>(&Renderer);
   SoundSetRenderHook(&Hook);
 
@@ -28,7 +28,7 @@ TEST(AlsaPulseTest, AnUnderrunIsRecoveredAndCountedAndNoFrameIsSkipped) {
   ASSERT_TRUE(WaitUntil([&] { return Renderer.Calls.load() >= 40; }));
   SoundClearRenderHook();
   const int WritesAtClear = Device.Writes.load();
-  ASSERT_TRUE(WaitUntil([&] { return Device.Writes.load() >= WritesAtClear + 8; }));
+  ASSERT_TRUE(WaitUntil([&] { return Device.Writes.load() >= WritesAtClear + 16; }));  // see AlsaSoundTest
   SoundStop();
   const int HookCalls = Renderer.Calls.load();
 

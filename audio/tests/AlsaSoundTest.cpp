@@ -36,15 +36,20 @@ TEST_F(AlsaSoundTest, PlaysTheHookStreamThenSilenceOnceTheHookIsCleared) {
   ASSERT_TRUE(Started) << Started.Reason;
   ASSERT_TRUE(WaitUntil([&] { return Renderer.Calls.load() >= 64; }));
   SoundClearRenderHook();
-  // Buffers queued before the clear (four) and one fill in progress may still carry the pattern;
-  // eight more requeues mean at least three silent buffers reached ALSA.
+  // Buffers queued before the clear (four) and one fill in progress may still carry the pattern.
+  // A buffer is queued again once its sound is copied into the device's batch; the batch in hand
+  // (at most five buffers' worth) may not have reached ALSA. Sixteen more requeues mean at least
+  // ten silent buffers did.
   const int WritesAtClear = Device.Writes.load();
-  ASSERT_TRUE(WaitUntil([&] { return Device.Writes.load() >= WritesAtClear + 8; }));
+  ASSERT_TRUE(WaitUntil([&] { return Device.Writes.load() >= WritesAtClear + 16; }));
   SoundStop();
   const int HookCalls = Renderer.Calls.load();
   EXPECT_EQ(SoundUsers, 0);
   EXPECT_FALSE(WaveDeviceOpen);
   EXPECT_EQ(Alsa.Recoveries(), 0u);  // a null slave never runs dry
+  // The buffers reach ALSA in batches of a period (100 ms, more than four buffers), not one by one.
+  EXPECT_GT(Alsa.Writes(), 0u);
+  EXPECT_LE(Alsa.Writes() * 4, static_cast<std::uint64_t>(Device.Writes.load()) + 8);
 
   ExpectCounterThenSilence(ReadSamples(Configuration.Dir() / "captured.raw"), 64, HookCalls);
 }
@@ -79,7 +84,9 @@ TEST_F(AlsaSoundTest, PrimingFillsNeverOverlapARefillAndPlayInOrder) {
   EXPECT_EQ(Overlaps.load(), 0);
 
   const auto Samples = ReadSamples(Configuration.Dir() / "captured.raw");
-  ASSERT_GE(Samples.size(), 36u * BufferSamples);  // all but the last few fills were played
+  // All but the last few fills were played: four queued, one in progress and at most five in the
+  // device's batch in hand may not have reached ALSA.
+  ASSERT_GE(Samples.size(), 30u * BufferSamples);
   for (std::size_t i = 0; i < Samples.size(); ++i) {
     ASSERT_EQ(Samples[i], static_cast<std::int16_t>(i / BufferSamples)) << "sample " << i;
   }

@@ -3,9 +3,12 @@
 // Samples and the whole voice record must come out identical, byte for byte.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -199,6 +202,56 @@ TEST_P(VoiceLanes, VoicesComingToRestMatchTheReference) {
   }
 }
 
+// The mix kernels, one per number of vectors, against the reference: two groups, the first of
+// every size up to a full one, are mixed into the same partials (the first replacing what is
+// there, the second adding), then summed across the lanes. Samples wrap in 16 bits before they
+// are summed (the random volumes reach 6).
+TEST_P(VoiceLanes, GroupsOfEverySizeMixAsTheReference) {
+  TRandomVoices Random(31337u + static_cast<unsigned>(GetParam()));
+  constexpr std::int32_t Frames = 1837;
+  struct alignas(64) TPartials {
+    std::int32_t Values[Frames * LanePartialsPerFrame];
+  };
+  auto Partials = std::make_unique<TPartials>();
+  std::fill(std::begin(Partials->Values), std::end(Partials->Values), 0x5A5A5A5A);
+  TLaneBlock Block;
+  const int Largest = LaneGroupSize(GetParam());
+  for (int Size = 1; Size <= Largest; ++Size) {
+    const int Sizes[2] = {Size, 1 + (Size * 7) % Largest};
+    // Voices whose block starts (the rest would be skipped by the engine), as the reference gets
+    // them and as the lanes get them, started.
+    std::vector<TVoice> Reference, Started;
+    while (static_cast<int>(Started.size()) < Sizes[0] + Sizes[1]) {
+      TVoice v = Random.Voice();
+      TVoice w = v;
+      if (!StartVoiceBlock(w)) continue;
+      Reference.push_back(v);
+      Started.push_back(w);
+    }
+    std::vector<std::int32_t> Expected(2 * Frames, 0), Mix(2 * Frames, 0x5A5A5A5A);
+    std::vector<std::int16_t> Out(2 * Frames);
+    for (TVoice& v : Reference) {
+      RenderVoice(Out.data(), Frames, v);
+      for (std::int32_t k = 0; k < 2 * Frames; ++k) Expected[k] += Out[k];
+    }
+    std::vector<TVoice*> Voices;
+    std::vector<TVoiceCoefficients> Coefficients;
+    for (TVoice& w : Started) {
+      Voices.push_back(&w);
+      Coefficients.push_back(VoiceCoefficients(w));
+    }
+    MixVoiceGroup(GetParam(), Voices.data(), Coefficients.data(), Sizes[0], Frames, Partials->Values, true, Block);
+    MixVoiceGroup(GetParam(), Voices.data() + Sizes[0], Coefficients.data() + Sizes[0], Sizes[1], Frames,
+                  Partials->Values, false, Block);
+    SumVoiceGroups(GetParam(), Partials->Values, Frames, Mix.data());
+
+    const std::string Where = "groups of " + std::to_string(Sizes[0]) + " and " + std::to_string(Sizes[1]);
+    ASSERT_EQ(Mix, Expected) << Where;
+    for (std::size_t i = 0; i < Started.size(); ++i)
+      ASSERT_EQ(FirstDifference(Started[i], Reference[i]), "") << Where << ", voice " << i;
+  }
+}
+
 // The engine keeps each voice's block coefficients while their inputs keep their bits: every
 // answer must equal a fresh computation, whichever input changes (a zero's sign included).
 TEST(VoiceCoefficientCache, AnswersAsAFreshComputation) {
@@ -220,6 +273,48 @@ TEST(VoiceCoefficientCache, AnswersAsAFreshComputation) {
     const TVoiceCoefficients Fresh = VoiceCoefficients(v);
     const TVoiceCoefficients& Cached = Cache.Of(v);
     ASSERT_EQ(std::memcmp(&Cached, &Fresh, sizeof Fresh), 0) << "step " << Step;
+  }
+}
+
+// Every plan covers the voices in order, in groups a kernel can take (whole vectors but for the
+// last, smallest group), largest first.
+TEST(LaneGroupPlan, CoversTheVoicesInWholeVectorsLargestFirst) {
+  for (TLaneSet Set : {TLaneSet::Scalar, TLaneSet::Sse2, TLaneSet::Avx2, TLaneSet::Avx512})
+    for (int Threads = 1; Threads <= 3; ++Threads)
+      for (int Count = 0; Count <= TAnalogMultiVoiceEngine::VoiceCount; ++Count) {
+        int Sizes[TAnalogMultiVoiceEngine::VoiceCount];
+        const int Groups = PlanLaneGroups(Set, Count, Threads, Sizes);
+        const std::string Where = std::string(LaneSetName(Set)) + ", " + std::to_string(Count) + " voices, " +
+                                  std::to_string(Threads) + " thread(s)";
+        int Sum = 0;
+        for (int g = 0; g < Groups; ++g) {
+          ASSERT_GE(Sizes[g], 1) << Where;
+          ASSERT_LE(Sizes[g], LaneGroupSize(Set)) << Where;
+          if (g + 1 < Groups) {
+            ASSERT_EQ(Sizes[g] % LanePackSize(Set), 0) << Where;
+            ASSERT_GE(Sizes[g], Sizes[g + 1]) << Where;
+          }
+          Sum += Sizes[g];
+        }
+        ASSERT_EQ(Sum, Count) << Where;
+      }
+}
+
+// The voice counts of the piece (64, 80 and 96 sounding) with AVX-512: one thread takes the
+// widest calls; two threads get equal shares, taken in turns.
+TEST(LaneGroupPlan, SharesTheVoicesEvenlyBetweenTwoThreads) {
+  const struct {
+    int Count, Threads;
+    std::vector<int> Sizes;
+  } Cases[] = {
+      {64, 1, {32, 32}},     {80, 1, {32, 24, 24}},     {96, 1, {32, 32, 32}},
+      {64, 2, {32, 32}},     {80, 2, {24, 24, 16, 16}}, {96, 2, {24, 24, 24, 24}},
+      {20, 2, {16, 4}},      {0, 2, {}},
+  };
+  for (const auto& c : Cases) {
+    int Sizes[TAnalogMultiVoiceEngine::VoiceCount];
+    const int Groups = PlanLaneGroups(TLaneSet::Avx512, c.Count, c.Threads, Sizes);
+    EXPECT_EQ(std::vector<int>(Sizes, Sizes + Groups), c.Sizes) << c.Count << " voices, " << c.Threads << " threads";
   }
 }
 
