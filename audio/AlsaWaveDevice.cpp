@@ -178,6 +178,7 @@ void TAlsaWaveDevice::WaitForWake(bool NeedBuffer) {
 }
 
 void TAlsaWaveDevice::Run() {
+  bool Room = false;  // ALSA said it has room for a batch, and nothing was written since
   while (!StopRequested.load(std::memory_order_acquire)) {
     if (Failed()) {  // a dead device: sleep until told otherwise
       WaitForWake(false);
@@ -185,20 +186,22 @@ void TAlsaWaveDevice::Run() {
     }
     // Wait for room for a whole batch, then gather it (the buffers are filled again as they are
     // gathered, so the sound is rendered only just before ALSA needs it) and write it at once.
-    const snd_pcm_sframes_t Avail = snd_pcm_avail_update(Pcm);
-    if (Avail < 0) {
-      Recover(static_cast<int>(Avail));
-      continue;
+    if (!Room) {
+      const snd_pcm_sframes_t Avail = snd_pcm_avail_update(Pcm);
+      if (Avail < 0) {
+        Recover(static_cast<int>(Avail));
+        continue;
+      }
+      if (static_cast<snd_pcm_uframes_t>(Avail) < BatchFrames) {
+        // ALSA starts by itself once its buffer is full; one too full for a batch but below that
+        // level is started here.
+        if (snd_pcm_state(Pcm) == SND_PCM_STATE_PREPARED) snd_pcm_start(Pcm);
+        Room = WaitForRoom();
+        continue;
+      }
     }
-    const auto Room = static_cast<snd_pcm_uframes_t>(Avail);
-    if (Room < BatchFrames) {
-      // ALSA starts by itself once its buffer is full; one too full for a batch but below that
-      // level is started here.
-      if (snd_pcm_state(Pcm) == SND_PCM_STATE_PREPARED) snd_pcm_start(Pcm);
-      WaitForRoom();
-      continue;
-    }
-    Stage(std::min(Room, BatchFrames) * FrameBytes);
+    Room = false;
+    Stage(BatchFrames * FrameBytes);
     if (StagedBytes == 0) {  // no buffer: the owner stopped requeueing
       WaitForWake(true);
       continue;
@@ -267,19 +270,20 @@ bool TAlsaWaveDevice::Recover(int Error) {
 }
 
 // Sleeps until ALSA has room for a batch (or reports an error, which the next call sees), a stop
-// is requested, or WaitMilliseconds pass.
-void TAlsaWaveDevice::WaitForRoom() {
+// is requested, or WaitMilliseconds pass. True when ALSA says it has room for a batch (a period:
+// its wake-up threshold).
+bool TAlsaWaveDevice::WaitForRoom() {
   pollfd Descriptors[MaxPollDescriptors + 1];
   const int Count = snd_pcm_poll_descriptors_count(Pcm);
   if (Count <= 0 || Count > MaxPollDescriptors) {
     snd_pcm_wait(Pcm, 50);
-    return;
+    return false;
   }
   snd_pcm_poll_descriptors(Pcm, Descriptors, static_cast<unsigned>(Count));
   Descriptors[Count] = pollfd{StopFd, POLLIN, 0};
-  if (poll(Descriptors, static_cast<nfds_t>(Count) + 1, WaitMilliseconds) > 0) {
-    // Plugins (pulse among them) settle their descriptors' state here.
-    unsigned short Events = 0;
-    snd_pcm_poll_descriptors_revents(Pcm, Descriptors, static_cast<unsigned>(Count), &Events);
-  }
+  if (poll(Descriptors, static_cast<nfds_t>(Count) + 1, WaitMilliseconds) <= 0) return false;
+  // Plugins (pulse among them) settle their descriptors' state here.
+  unsigned short Events = 0;
+  if (snd_pcm_poll_descriptors_revents(Pcm, Descriptors, static_cast<unsigned>(Count), &Events) < 0) return false;
+  return (Events & POLLOUT) != 0 && (Events & (POLLERR | POLLNVAL)) == 0;
 }

@@ -56,7 +56,7 @@ class TAlsaWaveDevice final : public TWaveDevice {
   void Run();  // the device thread
   void Stage(std::size_t Bytes);
   void WriteStaged();
-  void WaitForRoom();
+  bool WaitForRoom();
   bool Recover(int Error);
   void WaitForWake(bool NeedBuffer);
   void Wake();
