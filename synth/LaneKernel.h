@@ -313,6 +313,17 @@ template <class Isa>
   return P.WConstant && P.CSkipsOsc3 && P.Frozen[1] && P.Frozen[2];
 }
 
+// Phase after Frames steps of Step, as that many additions modulo 2^32 leave it. Oscillator 3 is
+// not heard in the steady state, so its phase moves on once per block instead of every frame.
+template <class Isa>
+typename Isa::I AdvancedPhase(typename Isa::I Phase, typename Isa::I Step, std::int32_t Frames) {
+  alignas(64) std::uint32_t p[Isa::Lanes], d[Isa::Lanes];
+  Isa::StoreU32(p, Phase);
+  Isa::StoreU32(d, Step);
+  for (int j = 0; j < Isa::Lanes; ++j) p[j] += d[j] * static_cast<std::uint32_t>(Frames);
+  return Isa::LoadU32(p);
+}
+
 // StepFrame for packs that are all steady (IsSteady), in a block with no clipper division and no
 // held stage: what StepFrame computes on that path and nothing else, with the running state in
 // locals. With AmpMoving false every amplitude envelope is frozen too. Runs frames First.. until
@@ -327,7 +338,7 @@ template <class Isa, int K, bool AmpMoving, typename TSink>
   using I = typename Isa::I;
   const V Half = Isa::Set(0.5), One = Isa::Set(1.0), Edge = Isa::Set(0.02);
   struct TState {
-    I Phase0, Phase1, Phase2, CForT2;
+    I Phase0, Phase1, CForT2;
     V C, FilterPos, FilterVel, ToneLevel, Level0, Target0, Rate0;
     M Attack0, Finished;
     bool Frozen0;
@@ -341,8 +352,8 @@ template <class Isa, int K, bool AmpMoving, typename TSink>
       P.CForT2 = t2;
       P.CValid = true;
     }
-    S[k] = TState{P.Phase[0], P.Phase[1], P.Phase[2], P.CForT2, P.C,        P.FilterPos, P.FilterVel,
-                  P.ToneLevel, P.Level[0], P.Target[0], P.Rate[0], P.Attack[0], P.Finished, P.Frozen[0]};
+    S[k] = TState{P.Phase[0], P.Phase[1], P.CForT2,    P.C,       P.FilterPos, P.FilterVel, P.ToneLevel,
+                  P.Level[0], P.Target[0], P.Rate[0], P.Attack[0], P.Finished,  P.Frozen[0]};
   });
   // Two passes per chunk of frames: first the oscillators and the filter of every pack, then
   // the clipper, tone, amplitude and output. The filter's feedback runs through two roundings to
@@ -379,7 +390,6 @@ template <class Isa, int K, bool AmpMoving, typename TSink>
         Pos[i][k] = s.FilterPos;
         s.Phase0 = Isa::AddU32(s.Phase0, P.Step[0]);
         s.Phase1 = Isa::AddU32(s.Phase1, P.Step[1]);
-        s.Phase2 = Isa::AddU32(s.Phase2, P.Step[2]);
       });
     }
     bool AllFrozen = true;
@@ -425,7 +435,7 @@ template <class Isa, int K, bool AmpMoving, typename TSink>
     const TState& s = S[k];
     P.Phase[0] = s.Phase0;
     P.Phase[1] = s.Phase1;
-    P.Phase[2] = s.Phase2;
+    P.Phase[2] = AdvancedPhase<Isa>(P.Phase[2], P.Step[2], f - First);
     P.CForT2 = s.CForT2;
     P.C = s.C;
     P.FilterPos = s.FilterPos;
