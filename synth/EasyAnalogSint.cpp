@@ -272,13 +272,13 @@ void TAnalogMultiVoiceEngine::Render(std::int16_t* Out, std::int32_t Frames) {
 }
 
 void TAnalogMultiVoiceEngine::RenderTick(std::int32_t Tick) {
-  ForRingRuns(WritePos, Tick, [](std::int32_t* Sums, std::int32_t, std::int32_t Run) {
-    std::fill_n(Sums, 2 * Run, 0);
-  });
   if (OnTick) OnTick();
 
   if (LaneSet == TLaneSet::Scalar && Work->Threads == 1) {
     // The reference: every voice through RenderVoice, finished ones as zeros.
+    ForRingRuns(WritePos, Tick, [](std::int32_t* Sums, std::int32_t, std::int32_t Run) {
+      std::fill_n(Sums, 2 * Run, 0);
+    });
     std::int16_t Scratch[MaxTickFrames * 2];
     for (TVoice& Voice : Voices) {
       RenderVoice(Scratch, Tick, Voice);
@@ -314,11 +314,13 @@ void TAnalogMultiVoiceEngine::RenderTickInLanes(std::int32_t Tick) {
   if (w.Workers) w.Workers->Run(TMethod<int>::Of<&TAnalogMultiVoiceEngine::RenderShare>(this));
   else RenderShare(0);
 
+  // The first thread's sums replace what the ring held; the others' are added to them.
   for (int t = 0; t < w.Threads; ++t) {
     const std::int32_t* Mix = w.Shares[t].Mix;
-    ForRingRuns(WritePos, Tick, [Mix](std::int32_t* Sums, std::int32_t Done, std::int32_t Run) {
+    ForRingRuns(WritePos, Tick, [Mix, t](std::int32_t* Sums, std::int32_t Done, std::int32_t Run) {
       const std::int32_t* From = Mix + 2 * Done;
-      for (std::int32_t k = 0; k < 2 * Run; ++k) Sums[k] += From[k];
+      if (t == 0) std::copy_n(From, 2 * Run, Sums);
+      else for (std::int32_t k = 0; k < 2 * Run; ++k) Sums[k] += From[k];
     });
   }
 }
