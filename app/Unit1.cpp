@@ -94,7 +94,7 @@ void TForm1::ShowError(const QString& Text) {
   Box.exec();
 }
 
-void TForm1::RenderAudio() { Synth->Render(SoundTarget, 1024); }
+void TForm1::RenderAudio() { Player_.RenderAudio(); }
 
 void TForm1::closeEvent(QCloseEvent* Event) {
   FormClose();

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "app/RenderAudio.h"
 #include "runtime/Method.h"
 
 class QLabel;
@@ -39,6 +40,7 @@ class TForm1 : public QWidget {
   void ShowError(const QString& Text);
 
   std::optional<std::string> SeedText_;
+  TPiecePlayer Player_;
   TMethod<> RenderHook_;  // must outlive the sound: the device thread may still call through it
   bool Composed_ = false;
   bool SoundStarted_ = false;
