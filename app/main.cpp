@@ -49,8 +49,7 @@ int main(int argc, char** argv) {
   CLI::Option* SecondsOption =
       App.add_option("--seconds", Options.Seconds, "How much to render (default: one whole cycle, 22 min 45 s)")
           ->type_name("S")
-          ->needs(RenderOption)
-          ->check(CLI::PositiveNumber);
+          ->needs(RenderOption);
   Options.Threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   App.add_option("--threads", Options.Threads,
                  "Threads that share the synthesis of a render (default: the machine's processors); "
@@ -88,11 +87,13 @@ int main(int argc, char** argv) {
     Request.Seed = *Seed;
     Request.Path = Options.RenderPath;
     Request.Threads = Options.Threads;
-    Request.Frames = *SecondsOption ? std::llround(Options.Seconds * 44100.0) : PieceCycleFrames;
-    if (Request.Frames < 1 || Options.Seconds > 1e6) {
+    // Checked here rather than by the parser, whose own message for this prints the largest
+    // double in full. The comparisons are written so that a NaN fails them.
+    if (*SecondsOption && !(Options.Seconds * 44100.0 >= 0.5 && Options.Seconds <= 1e6)) {
       std::fprintf(stderr, "veltikan: --seconds must lie between 1/44100 and 1000000\n");
       return ExitBadInput;
     }
+    Request.Frames = *SecondsOption ? std::llround(Options.Seconds * 44100.0) : PieceCycleFrames;
     return RunRender(Request);
   }
 

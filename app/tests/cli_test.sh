@@ -28,7 +28,12 @@ done
 expect_status 2 "--seconds without --render" "$bin" --seed 1 --seconds 3
 expect_status 2 "--render without --seed" "$bin" --render - --seconds 1
 expect_status 2 "unknown file type" "$bin" --seed 1 --render "$dir/piece.mp3" --seconds 1
-expect_status 2 "negative --seconds" "$bin" --seed 1 --render - --seconds -1
+for bad in 0 -1 0.00001 nan 1e7; do
+  expect_status 2 "--seconds $bad" "$bin" --seed 1 --render - --seconds "$bad"
+  grep -qx "veltikan: --seconds must lie between 1/44100 and 1000000" "$dir/err" ||
+    fail "--seconds $bad: stderr is $(cat "$dir/err")"
+  [ -s "$dir/out" ] && fail "--seconds $bad still wrote samples"
+done
 expect_status 2 "unknown option" "$bin" --bogus
 expect_status 2 "--threads 0" "$bin" --seed 1 --render - --seconds 1 --threads 0
 expect_status 2 "--threads without --render" "$bin" --seed 1 --threads 2
