@@ -13,11 +13,10 @@
 
 namespace {
 
-// The most descriptors ALSA may ask the device thread to poll (one for hardware and for the pulse
-// plugin); with more, the thread falls back to snd_pcm_wait and a stop waits for its timeout.
-constexpr int MaxPollDescriptors = 8;
 // Longest sleep waiting for room before the thread looks again (a stop ends the sleep at once).
-constexpr int WaitMilliseconds = 500;
+constexpr unsigned WaitMilliseconds = 500;
+// Added to a sleep for room, so that the thread wakes just after ALSA has made it, not just before.
+constexpr unsigned SlackMilliseconds = 2;
 
 // ALSA keeps the parsed configuration in a global cache that lives until the process ends. It is
 // dropped whenever no PCM is open, so that the next open reads the configuration afresh
@@ -25,7 +24,7 @@ constexpr int WaitMilliseconds = 500;
 void ReleaseAlsaConfiguration() { snd_config_update_free_global(); }
 
 // The format and sizes: a buffer of about LatencyMicroseconds in periods of about
-// BatchMicroseconds. ALSA (and its pulse plugin) wakes a waiting writer when a period has room,
+// BatchMicroseconds. ALSA (and PulseAudio behind its pulse plugin) makes room a period at a time,
 // so a period is the batch. Playing starts once the buffer holds all its whole periods.
 int Configure(snd_pcm_t* Pcm, snd_pcm_format_t SampleFormat, const TWaveFormatEx& Format,
               snd_pcm_uframes_t& PeriodFrames) {
@@ -49,7 +48,6 @@ int Configure(snd_pcm_t* Pcm, snd_pcm_format_t SampleFormat, const TWaveFormatEx
   snd_pcm_sw_params_t* Software;
   snd_pcm_sw_params_alloca(&Software);
   Error = snd_pcm_sw_params_current(Pcm, Software);
-  if (Error >= 0) Error = snd_pcm_sw_params_set_avail_min(Pcm, Software, PeriodFrames);
   if (Error >= 0) Error = snd_pcm_sw_params_set_start_threshold(Pcm, Software, BufferFrames / PeriodFrames * PeriodFrames);
   if (Error >= 0) Error = snd_pcm_sw_params(Pcm, Software);
   return Error;
@@ -88,6 +86,7 @@ TWaveResult TAlsaWaveDevice::Open(const TWaveFormatEx& Format, TWaveOutProc NewP
   }
 
   FrameBytes = Format.nBlockAlign;
+  Rate = Format.nSamplesPerSec;
   Staging = std::make_unique<char[]>(BatchFrames * FrameBytes);
   Proc = NewProc;
   Instance = NewInstance;
@@ -178,7 +177,11 @@ void TAlsaWaveDevice::WaitForWake(bool NeedBuffer) {
 }
 
 void TAlsaWaveDevice::Run() {
-  bool Room = false;  // ALSA said it has room for a batch, and nothing was written since
+  // Room ALSA has left after a batch that went in with one write: known without asking. Asking
+  // right after a write would take the pulse plugin's lock just when the sound library's thread
+  // has been woken to send the batch on and wants it too.
+  snd_pcm_uframes_t RoomAfterWrite = 0;
+  bool RoomKnown = false;
   while (!StopRequested.load(std::memory_order_acquire)) {
     if (Failed()) {  // a dead device: sleep until told otherwise
       WaitForWake(false);
@@ -186,27 +189,30 @@ void TAlsaWaveDevice::Run() {
     }
     // Wait for room for a whole batch, then gather it (the buffers are filled again as they are
     // gathered, so the sound is rendered only just before ALSA needs it) and write it at once.
-    if (!Room) {
+    snd_pcm_uframes_t Room = RoomAfterWrite;
+    if (!RoomKnown) {
       const snd_pcm_sframes_t Avail = snd_pcm_avail_update(Pcm);
       if (Avail < 0) {
         Recover(static_cast<int>(Avail));
         continue;
       }
-      if (static_cast<snd_pcm_uframes_t>(Avail) < BatchFrames) {
-        // ALSA starts by itself once its buffer is full; one too full for a batch but below that
-        // level is started here.
-        if (snd_pcm_state(Pcm) == SND_PCM_STATE_PREPARED) snd_pcm_start(Pcm);
-        Room = WaitForRoom();
-        continue;
-      }
+      Room = static_cast<snd_pcm_uframes_t>(Avail);
+      // ALSA starts by itself once its buffer is full; one too full for a batch but below that
+      // level is started here.
+      if (Room < BatchFrames && snd_pcm_state(Pcm) == SND_PCM_STATE_PREPARED) snd_pcm_start(Pcm);
     }
-    Room = false;
+    RoomKnown = false;
+    if (Room < BatchFrames) {
+      SleepForRoom(BatchFrames - Room);
+      continue;
+    }
     Stage(BatchFrames * FrameBytes);
     if (StagedBytes == 0) {  // no buffer: the owner stopped requeueing
       WaitForWake(true);
       continue;
     }
-    WriteStaged();
+    RoomKnown = WriteStaged();
+    RoomAfterWrite = Room - StagedBytes / FrameBytes;
     StagedBytes = WrittenBytes = 0;
   }
   // Stopping: a buffer copied in part goes back first, then what is queued, in order.
@@ -242,20 +248,23 @@ void TAlsaWaveDevice::Stage(std::size_t Bytes) {
 }
 
 // Writes the batch; ALSA has room for it, so normally with one call. Gives up on a stop request
-// or a device that cannot recover.
-void TAlsaWaveDevice::WriteStaged() {
+// or a device that cannot recover. True when one call wrote it all.
+bool TAlsaWaveDevice::WriteStaged() {
+  int Calls = 0;
   while (WrittenBytes < StagedBytes && !StopRequested.load(std::memory_order_acquire)) {
     const auto Left = static_cast<snd_pcm_uframes_t>((StagedBytes - WrittenBytes) / FrameBytes);
     const snd_pcm_sframes_t Written = snd_pcm_writei(Pcm, Staging.get() + WrittenBytes, Left);
+    ++Calls;
     if (Written >= 0) {
       WrittenBytes += static_cast<std::size_t>(Written) * FrameBytes;
       WriteCount.fetch_add(1, std::memory_order_relaxed);
     } else if (Written == -EAGAIN) {
-      WaitForRoom();
+      SleepForRoom(Left);
     } else if (!Recover(static_cast<int>(Written))) {
-      return;
+      return false;
     }
   }
+  return Calls == 1 && WrittenBytes == StagedBytes;
 }
 
 // An underrun (-EPIPE: the device ran dry, say because a refill was late) or a suspend
@@ -269,21 +278,16 @@ bool TAlsaWaveDevice::Recover(int Error) {
   return false;
 }
 
-// Sleeps until ALSA has room for a batch (or reports an error, which the next call sees), a stop
-// is requested, or WaitMilliseconds pass. True when ALSA says it has room for a batch (a period:
-// its wake-up threshold).
-bool TAlsaWaveDevice::WaitForRoom() {
-  pollfd Descriptors[MaxPollDescriptors + 1];
-  const int Count = snd_pcm_poll_descriptors_count(Pcm);
-  if (Count <= 0 || Count > MaxPollDescriptors) {
-    snd_pcm_wait(Pcm, 50);
-    return false;
-  }
-  snd_pcm_poll_descriptors(Pcm, Descriptors, static_cast<unsigned>(Count));
-  Descriptors[Count] = pollfd{StopFd, POLLIN, 0};
-  if (poll(Descriptors, static_cast<nfds_t>(Count) + 1, WaitMilliseconds) <= 0) return false;
-  // Plugins (pulse among them) settle their descriptors' state here.
-  unsigned short Events = 0;
-  if (snd_pcm_poll_descriptors_revents(Pcm, Descriptors, static_cast<unsigned>(Count), &Events) < 0) return false;
-  return (Events & POLLOUT) != 0 && (Events & (POLLERR | POLLNVAL)) == 0;
+// Sleeps for as long as ALSA takes to play Missing frames, which is when it should have room for
+// them, or until a stop is requested. The clock is used instead of ALSA's own wake-up (poll on its
+// descriptors) because through the pulse plugin that wake-up comes from inside the sound
+// library's thread while it still holds its lock, and the two threads then hand the lock back and
+// forth on every period. Waking by the clock costs one wake-up per period and no contention. ALSA
+// is asked again after the sleep, so a wake-up a little early only means a second, short sleep.
+// As ALSA makes room a period at a time, the clock wakes the thread anywhere in the period after
+// the room was made: it writes with one to two periods still to play (100-200 ms), not two.
+void TAlsaWaveDevice::SleepForRoom(snd_pcm_uframes_t Missing) {
+  const auto Milliseconds = std::min<unsigned long>(Missing * 1000 / Rate + SlackMilliseconds, WaitMilliseconds);
+  pollfd Stop{StopFd, POLLIN, 0};
+  poll(&Stop, 1, static_cast<int>(Milliseconds));
 }

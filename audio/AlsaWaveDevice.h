@@ -7,9 +7,10 @@
 // and the sound server (through PulseAudio, a few dozen), so few large writes keep playback
 // cheap, and the sound is rendered only just before ALSA needs it. Underruns and suspends are
 // recovered and counted, and playing goes on. The thread allocates nothing and takes no lock; it
-// waits on an atomic counter when it has no buffer, and in poll(2) on ALSA's descriptors and a
-// stop descriptor while ALSA is full. Only the control thread opens, starts, resets and closes
-// the PCM, after the device thread has ended.
+// waits on an atomic counter when it has no buffer, and while ALSA is full it sleeps by the clock
+// until ALSA should have room (in poll(2) on a stop descriptor, so that a stop ends the sleep).
+// Only the control thread opens, starts, resets and closes the PCM, after the device thread has
+// ended.
 #pragma once
 
 #include <atomic>
@@ -55,8 +56,8 @@ class TAlsaWaveDevice final : public TWaveDevice {
  private:
   void Run();  // the device thread
   void Stage(std::size_t Bytes);
-  void WriteStaged();
-  bool WaitForRoom();
+  bool WriteStaged();
+  void SleepForRoom(snd_pcm_uframes_t Missing);
   bool Recover(int Error);
   void WaitForWake(bool NeedBuffer);
   void Wake();
@@ -68,6 +69,7 @@ class TAlsaWaveDevice final : public TWaveDevice {
   TWaveOutProc Proc = nullptr;
   std::uintptr_t Instance = 0;
   unsigned FrameBytes = 0;
+  unsigned long Rate = 1;  // frames per second
   int StopFd = -1;  // an eventfd, readable once a stop is requested
 
   // The batch being handed to ALSA; only the device thread touches it while it runs.
