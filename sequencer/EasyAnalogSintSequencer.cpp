@@ -1,8 +1,40 @@
 #include "sequencer/EasyAnalogSintSequencer.h"
 
+#include <sys/mman.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <new>
+
 #include "synth/EasyAnalogSint.h"
 
-TEasySequencer::TEasySequencer() : Cells(std::make_unique<TTrack[]>(TrackCount)) {}
+namespace {
+
+constexpr std::size_t GridBytes = sizeof(TEasySequencer::TTrack) * TEasySequencer::TrackCount;
+constexpr std::size_t HugePageBytes = std::size_t{2} << 20;
+
+// Empty cells are zero, as fresh pages from the system are, so the grid is mapped rather than
+// allocated and cleared: clearing 8 MiB would touch two thousand pages at start-up, a page fault
+// each. Where the system allows, the grid comes as four huge pages, so that the composer's and
+// the sequencer's first touches cost four faults in all.
+TEasySequencer::TTrack* MapEmptyGrid() {
+  void* Mapped = mmap(nullptr, GridBytes + HugePageBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (Mapped == MAP_FAILED) throw std::bad_alloc();
+  // Keep only a stretch that starts on a huge-page boundary.
+  const auto Start = reinterpret_cast<std::uintptr_t>(Mapped);
+  const std::uintptr_t Aligned = (Start + HugePageBytes - 1) & ~(HugePageBytes - 1);
+  if (Aligned > Start) munmap(Mapped, Aligned - Start);
+  if (const std::size_t Tail = Start + HugePageBytes - Aligned; Tail > 0)
+    munmap(reinterpret_cast<void*>(Aligned + GridBytes), Tail);
+  madvise(reinterpret_cast<void*>(Aligned), GridBytes, MADV_HUGEPAGE);  // a hint: fine if refused
+  return reinterpret_cast<TEasySequencer::TTrack*>(Aligned);
+}
+
+}  // namespace
+
+void TEasySequencer::TGridRelease::operator()(TTrack* Tracks) const { munmap(Tracks, GridBytes); }
+
+TEasySequencer::TEasySequencer() : Cells(MapEmptyGrid()) {}
 
 void TEasySequencer::Step() {
   if (Position % 2 == 0) {

@@ -21,6 +21,10 @@ class TEasySequencer {
   enum : std::int32_t { CellEmpty = 0, CellNoteOff = 1 };
 
   using TTrack = std::array<std::int32_t, RowCount>;
+  // Gives the grid's memory back to the system.
+  struct TGridRelease {
+    void operator()(TTrack* Tracks) const;
+  };
 
   TEasySequencer();  // all cells empty: 8 MiB, allocated here and never during playback
 
@@ -29,6 +33,6 @@ class TEasySequencer {
 
   TAnalogMultiVoiceEngine* Engine = nullptr;  // set by the owner
   std::int32_t SampleRate = 44100;
-  std::unique_ptr<TTrack[]> Cells;  // Cells[track][row]
+  std::unique_ptr<TTrack[], TGridRelease> Cells;  // Cells[track][row]
   std::int32_t Position = 0;        // tick counter, 0 .. CycleTicks - 1
 };
