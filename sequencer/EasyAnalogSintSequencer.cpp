@@ -15,8 +15,8 @@ constexpr std::size_t HugePageBytes = std::size_t{2} << 20;
 
 // Empty cells are zero, as fresh pages from the system are, so the grid is mapped rather than
 // allocated and cleared: clearing 8 MiB would touch two thousand pages at start-up, a page fault
-// each. Where the system allows, the grid comes as four huge pages, so that the composer's and
-// the sequencer's first touches cost four faults in all.
+// each. Where the system allows, the grid comes as four huge pages, and all of it is mapped in
+// here, in one call, so that neither the composer nor the audio thread meets a page fault in it.
 TEasySequencer::TTrack* MapEmptyGrid() {
   void* Mapped = mmap(nullptr, GridBytes + HugePageBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (Mapped == MAP_FAILED) throw std::bad_alloc();
@@ -26,7 +26,11 @@ TEasySequencer::TTrack* MapEmptyGrid() {
   if (Aligned > Start) munmap(Mapped, Aligned - Start);
   if (const std::size_t Tail = Start + HugePageBytes - Aligned; Tail > 0)
     munmap(reinterpret_cast<void*>(Aligned + GridBytes), Tail);
-  madvise(reinterpret_cast<void*>(Aligned), GridBytes, MADV_HUGEPAGE);  // a hint: fine if refused
+  // Both hints: if refused, the pages come one by one on first touch, as from any allocation.
+  madvise(reinterpret_cast<void*>(Aligned), GridBytes, MADV_HUGEPAGE);
+#ifdef MADV_POPULATE_WRITE
+  madvise(reinterpret_cast<void*>(Aligned), GridBytes, MADV_POPULATE_WRITE);
+#endif
   return reinterpret_cast<TEasySequencer::TTrack*>(Aligned);
 }
 
