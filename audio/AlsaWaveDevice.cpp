@@ -206,14 +206,13 @@ void TAlsaWaveDevice::Run() {
       SleepForRoom(BatchFrames - Room);
       continue;
     }
-    Stage(BatchFrames * FrameBytes);
-    if (StagedBytes == 0) {  // no buffer: the owner stopped requeueing
+    const std::size_t Staged = Stage(BatchFrames * FrameBytes);
+    if (Staged == 0) {  // no buffer: the owner stopped requeueing
       WaitForWake(true);
       continue;
     }
-    RoomKnown = WriteStaged();
-    RoomAfterWrite = Room - StagedBytes / FrameBytes;
-    StagedBytes = WrittenBytes = 0;
+    RoomKnown = WriteStaged(Staged);
+    RoomAfterWrite = Room - Staged / FrameBytes;
   }
   // Stopping: a buffer copied in part goes back first, then what is queued, in order.
   if (TWaveHeader* Held = Partial) {
@@ -227,8 +226,9 @@ void TAlsaWaveDevice::Run() {
 // Copies queued buffers into the batch, up to Bytes, giving each back as soon as it is copied
 // whole: the owner refills it and usually queues it again from inside the notification, so one
 // batch can take more sound than all the owner's buffers hold. A buffer that does not fit whole is
-// copied in part and finished in the next batch.
-void TAlsaWaveDevice::Stage(std::size_t Bytes) {
+// copied in part and finished in the next batch. Returns the bytes staged.
+std::size_t TAlsaWaveDevice::Stage(std::size_t Bytes) {
+  std::size_t StagedBytes = 0;
   while (StagedBytes < Bytes) {
     TWaveHeader* Header = Partial ? Partial : Queue.Pop();
     if (!Header) break;
@@ -245,11 +245,13 @@ void TAlsaWaveDevice::Stage(std::size_t Bytes) {
       PartialOffset += Part;
     }
   }
+  return StagedBytes;
 }
 
-// Writes the batch; ALSA has room for it, so normally with one call. Gives up on a stop request
-// or a device that cannot recover. True when one call wrote it all.
-bool TAlsaWaveDevice::WriteStaged() {
+// Writes the first StagedBytes of the batch; ALSA has room for them, so normally with one call.
+// Gives up on a stop request or a device that cannot recover. True when one call wrote it all.
+bool TAlsaWaveDevice::WriteStaged(std::size_t StagedBytes) {
+  std::size_t WrittenBytes = 0;
   int Calls = 0;
   while (WrittenBytes < StagedBytes && !StopRequested.load(std::memory_order_acquire)) {
     const auto Left = static_cast<snd_pcm_uframes_t>((StagedBytes - WrittenBytes) / FrameBytes);

@@ -55,8 +55,8 @@ class TAlsaWaveDevice final : public TWaveDevice {
 
  private:
   void Run();  // the device thread
-  void Stage(std::size_t Bytes);
-  bool WriteStaged();
+  std::size_t Stage(std::size_t Bytes);
+  bool WriteStaged(std::size_t StagedBytes);
   void SleepForRoom(snd_pcm_uframes_t Missing);
   bool Recover(int Error);
   void WaitForWake(bool NeedBuffer);
@@ -75,7 +75,6 @@ class TAlsaWaveDevice final : public TWaveDevice {
   // The batch being handed to ALSA; only the device thread touches it while it runs.
   std::unique_ptr<char[]> Staging;
   snd_pcm_uframes_t BatchFrames = 0;  // ALSA's period
-  std::size_t StagedBytes = 0, WrittenBytes = 0;
   TWaveHeader* Partial = nullptr;  // a buffer larger than the room left in a batch, copied in part
   std::size_t PartialOffset = 0;
 

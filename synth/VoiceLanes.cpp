@@ -151,7 +151,7 @@ int LaneGroupSize(TLaneSet Set) {
 
 int PlanLaneGroups(TLaneSet Set, int Count, int Threads, int* Sizes) {
   const int PackLanes = LanePackSize(Set);
-  const int MaxPacks = KernelOf(Set) ? TLaneKernel::MaxPacks : 1;
+  const int MaxPacks = LaneGroupSize(Set) / PackLanes;
   const int Packs = (Count + PackLanes - 1) / PackLanes;
   // Relative cost of one call by vectors, measured with AVX-512 in the steady state: more
   // vectors hide more of the filter's latency.
@@ -187,13 +187,14 @@ void RenderVoices(TLaneSet Set, TVoice* const* Voices, std::int16_t* const* Outs
     for (int i = 0; i < Count; ++i) RenderVoice(Outs[i], Frames, *Voices[i]);
     return;
   }
+  const int GroupSize = LaneGroupSize(Set);
   TLaneBlock Block;
   TVoice* Group[TLaneBlock::MaxLanes];
   TVoiceCoefficients GroupCoefficients[TLaneBlock::MaxLanes];
   std::int16_t* GroupOuts[TLaneBlock::MaxLanes] = {};
   int n = 0;
   auto Flush = [&] {
-    LoadLanes(Block, LaneGroupSize(Set), Group, GroupCoefficients, n);
+    LoadLanes(Block, GroupSize, Group, GroupCoefficients, n);
     Kernel->Render(Block, Frames, GroupOuts);
     StoreLanes(Block, Group, n);
     for (int j = 0; j < n; ++j) GroupOuts[j] = nullptr;
@@ -207,7 +208,7 @@ void RenderVoices(TLaneSet Set, TVoice* const* Voices, std::int16_t* const* Outs
     Group[n] = Voices[i];
     GroupCoefficients[n] = VoiceCoefficients(*Voices[i]);
     GroupOuts[n] = Outs[i];
-    if (++n == LaneGroupSize(Set)) Flush();
+    if (++n == GroupSize) Flush();
   }
   if (n > 0) Flush();
 }
