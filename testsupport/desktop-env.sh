@@ -6,7 +6,10 @@
 start_xvfb() {
   local dir=$1
   export LANG=C.UTF-8  # Qt then sets a readable WM_NAME for xdotool --name
-  Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$dir/displaynum" 2>"$dir/xvfb.log" &
+  # -noreset: by default the server resets when its last client leaves, and a client that
+  # connects during the reset has its connection dropped (the program's next start then fails
+  # with "cannot be reached"), which a loaded machine makes likely between two starts.
+  Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp -noreset 3>"$dir/displaynum" 2>"$dir/xvfb.log" &
   XVFB_PID=$!
   for _ in $(seq 100); do [ -s "$dir/displaynum" ] && break; sleep 0.1; done
   [ -s "$dir/displaynum" ] || { echo "Xvfb did not start: $(cat "$dir/xvfb.log")"; return 1; }

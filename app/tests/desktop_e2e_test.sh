@@ -28,14 +28,33 @@ viewable_windows() {
 }
 
 # wait_for_window PID [EXCEPT]: the newest window of the process on screen, other than EXCEPT.
+# Gives up after 30 s (a sanitizer build on a loaded machine can take several to start).
 wait_for_window() {
-  local pid=$1 except=${2:-} id
-  for _ in $(seq 100); do
+  local pid=$1 except=${2:-} id deadline=$((SECONDS + 30))
+  while [ $SECONDS -lt $deadline ]; do
     id=$(viewable_windows "$pid" | grep -v -x "${except:-none}" | tail -1)
     [ -n "$id" ] && { echo "$id"; return 0; }
+    kill -0 "$pid" 2>/dev/null || return 1
     sleep 0.1
   done
   return 1
+}
+
+# describe PID LOG: what the process is doing when a window it should show is missing.
+describe() {
+  local pid=$1 log=$2 task
+  if kill -0 "$pid" 2>/dev/null; then
+    echo "  the program still runs; its threads (name, state, waiting in):"
+    for task in /proc/"$pid"/task/*; do
+      echo "    $(cat "$task/comm") $(sed 's/.*) \(.\).*/\1/' "$task/stat") $(cat "$task/wchan" 2>/dev/null)"
+    done
+    kill -9 "$pid"
+    wait "$pid" 2>/dev/null
+  else
+    wait "$pid"
+    echo "  the program ended with status $?"
+  fi
+  echo "  its output: $(cat "$log")"
 }
 
 # close_and_wait PID: sends a close request to the main window, then waits for the process.
@@ -58,47 +77,54 @@ close_and_wait() {
 }
 
 # A good seed: music, then silence after the close.
-rm -f "$dir/tee.raw"
-"$bin" >"$dir/app.log" 2>&1 &
-pid=$!
-dialog=$(wait_for_window "$pid") || fail "no seed dialog"
-xdotool windowfocus --sync "$dialog" 2>/dev/null
-import -window root "$artifacts/desktop-seed-dialog.png" 2>/dev/null
-xdotool type --delay 20 4242
-pressed=$(date +%s%N)
-xdotool key Return
-# Reported, not asserted: from Return to the first bytes handed to ALSA (composing, priming).
-for _ in $(seq 400); do [ -s "$dir/tee.raw" ] && break; sleep 0.005; done
-echo "first sound reached ALSA $((($(date +%s%N) - pressed) / 1000000)) ms after Return"
-sleep 3
-echo "peak resident memory while playing: $(sed -n 's/VmHWM:\s*//p' /proc/$pid/status)"
-import -window root "$artifacts/desktop-playing.png" 2>/dev/null
-close_and_wait "$pid"
-[ "$EXIT_STATUS" -eq 0 ] || fail "exit status $EXIT_STATUS after closing; log: $(cat "$dir/app.log")"
-[ "$CLOSE_MS" -lt "$max_close_ms" ] || fail "closing took $CLOSE_MS ms"
-echo "closed in $CLOSE_MS ms"
-"$bin" --seed 4242 --render - --seconds 20 >"$dir/reference.raw"
-MIN_MATCHED_BYTES=$min_piece_bytes is_prefix_then_silence "$dir/tee.raw" "$dir/reference.raw" ||
-  fail "the device did not get the piece of seed 4242 followed by silence"
+good_seed_case() {
+  local pid dialog pressed
+  rm -f "$dir/tee.raw"
+  "$bin" >"$dir/app.log" 2>&1 &
+  pid=$!
+  dialog=$(wait_for_window "$pid") || { fail "no seed dialog"; describe "$pid" "$dir/app.log"; return; }
+  xdotool windowfocus --sync "$dialog" 2>/dev/null
+  import -window root "$artifacts/desktop-seed-dialog.png" 2>/dev/null
+  xdotool type --delay 20 4242
+  pressed=$(date +%s%N)
+  xdotool key Return
+  # Reported, not asserted: from Return to the first bytes handed to ALSA (composing, priming).
+  for _ in $(seq 400); do [ -s "$dir/tee.raw" ] && break; sleep 0.005; done
+  echo "first sound reached ALSA $((($(date +%s%N) - pressed) / 1000000)) ms after Return"
+  sleep 3
+  echo "peak resident memory while playing: $(sed -n 's/VmHWM:\s*//p' /proc/$pid/status)"
+  import -window root "$artifacts/desktop-playing.png" 2>/dev/null
+  close_and_wait "$pid"
+  [ "$EXIT_STATUS" -eq 0 ] || fail "exit status $EXIT_STATUS after closing; log: $(cat "$dir/app.log")"
+  [ "$CLOSE_MS" -lt "$max_close_ms" ] || fail "closing took $CLOSE_MS ms"
+  echo "closed in $CLOSE_MS ms"
+  "$bin" --seed 4242 --render - --seconds 20 >"$dir/reference.raw"
+  MIN_MATCHED_BYTES=$min_piece_bytes is_prefix_then_silence "$dir/tee.raw" "$dir/reference.raw" ||
+    fail "the device did not get the piece of seed 4242 followed by silence"
+}
+good_seed_case
 
 # A bad seed: the error box, then a silent window; closing ends the program normally.
-rm -f "$dir/tee.raw"
-"$bin" >"$dir/app.log" 2>&1 &
-pid=$!
-dialog=$(wait_for_window "$pid") || fail "no seed dialog"
-xdotool windowfocus --sync "$dialog" 2>/dev/null
-xdotool type --delay 20 abc
-xdotool key Return
-sleep 1
-import -window root "$artifacts/desktop-error-box.png" 2>/dev/null
-box=$(wait_for_window "$pid" "$dialog") || fail "no error box"
-[ "$(xwininfo -id "$box" | sed -n 's/.*Width: //p')" -lt 600 ] || fail "the error box is not up"
-xdotool windowfocus --sync "$box" 2>/dev/null
-xdotool key Return
-sleep 0.5
-close_and_wait "$pid"
-[ "$EXIT_STATUS" -eq 0 ] || fail "exit status $EXIT_STATUS after a bad seed; log: $(cat "$dir/app.log")"
-[ -s "$dir/tee.raw" ] && fail "sound reached the device after a bad seed"
+bad_seed_case() {
+  local pid dialog box
+  rm -f "$dir/tee.raw"
+  "$bin" >"$dir/app.log" 2>&1 &
+  pid=$!
+  dialog=$(wait_for_window "$pid") || { fail "no seed dialog"; describe "$pid" "$dir/app.log"; return; }
+  xdotool windowfocus --sync "$dialog" 2>/dev/null
+  xdotool type --delay 20 abc
+  xdotool key Return
+  box=$(wait_for_window "$pid" "$dialog") || { fail "no error box"; describe "$pid" "$dir/app.log"; return; }
+  import -window root "$artifacts/desktop-error-box.png" 2>/dev/null
+  [ "$(xwininfo -id "$box" | sed -n 's/.*Width: //p')" -lt 600 ] || fail "the error box is not up"
+  xdotool windowfocus --sync "$box" 2>/dev/null
+  xdotool key Return
+  sleep 0.5
+  close_and_wait "$pid"
+  [ "$EXIT_STATUS" -eq 0 ] || fail "exit status $EXIT_STATUS after a bad seed; log: $(cat "$dir/app.log")"
+  [ -s "$dir/tee.raw" ] && fail "sound reached the device after a bad seed"
+}
+bad_seed_case
 
 echo "$failures failed"
 [ $failures -eq 0 ]
