@@ -115,6 +115,7 @@ bad_seed_case() {
   xdotool type --delay 20 abc
   xdotool key Return
   box=$(wait_for_window "$pid" "$dialog") || { fail "no error box"; describe "$pid" "$dir/app.log"; return; }
+  sleep 0.5  # painted, for the screenshot
   import -window root "$artifacts/desktop-error-box.png" 2>/dev/null
   [ "$(xwininfo -id "$box" | sed -n 's/.*Width: //p')" -lt 600 ] || fail "the error box is not up"
   xdotool windowfocus --sync "$box" 2>/dev/null
