@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <iterator>
+#include <optional>
 
 namespace {
 
@@ -180,8 +181,7 @@ void TAlsaWaveDevice::Run() {
   // Room ALSA has left after a batch that went in with one write: known without asking. Asking
   // right after a write would take the pulse plugin's lock just when the sound library's thread
   // has been woken to send the batch on and wants it too.
-  snd_pcm_uframes_t RoomAfterWrite = 0;
-  bool RoomKnown = false;
+  std::optional<snd_pcm_uframes_t> RoomAfterWrite;
   while (!StopRequested.load(std::memory_order_acquire)) {
     if (Failed()) {  // a dead device: sleep until told otherwise
       WaitForWake(false);
@@ -189,8 +189,11 @@ void TAlsaWaveDevice::Run() {
     }
     // Wait for room for a whole batch, then gather it (the buffers are filled again as they are
     // gathered, so the sound is rendered only just before ALSA needs it) and write it at once.
-    snd_pcm_uframes_t Room = RoomAfterWrite;
-    if (!RoomKnown) {
+    snd_pcm_uframes_t Room;
+    if (RoomAfterWrite) {
+      Room = *RoomAfterWrite;
+      RoomAfterWrite.reset();
+    } else {
       const snd_pcm_sframes_t Avail = snd_pcm_avail_update(Pcm);
       if (Avail < 0) {
         Recover(static_cast<int>(Avail));
@@ -201,7 +204,6 @@ void TAlsaWaveDevice::Run() {
       // level is started here.
       if (Room < BatchFrames && snd_pcm_state(Pcm) == SND_PCM_STATE_PREPARED) snd_pcm_start(Pcm);
     }
-    RoomKnown = false;
     if (Room < BatchFrames) {
       SleepForRoom(BatchFrames - Room);
       continue;
@@ -211,8 +213,7 @@ void TAlsaWaveDevice::Run() {
       WaitForWake(true);
       continue;
     }
-    RoomKnown = WriteStaged(Staged);
-    RoomAfterWrite = Room - Staged / FrameBytes;
+    if (WriteStaged(Staged)) RoomAfterWrite = Room - Staged / FrameBytes;
   }
   // Stopping: a buffer copied in part goes back first, then what is queued, in order.
   if (TWaveHeader* Held = Partial) {

@@ -76,14 +76,21 @@ close_and_wait() {
   CLOSE_MS=$((($(date +%s%N) - start) / 1000000))
 }
 
-# A good seed: music, then silence after the close.
-good_seed_case() {
-  local pid dialog pressed
+# start_at_dialog: starts the program with no options and focuses its seed dialog; sets PID and
+# DIALOG. Without the dialog, reports what the program was doing and returns false.
+start_at_dialog() {
   rm -f "$dir/tee.raw"
   "$bin" >"$dir/app.log" 2>&1 &
-  pid=$!
-  dialog=$(wait_for_window "$pid") || { fail "no seed dialog"; describe "$pid" "$dir/app.log"; return; }
-  xdotool windowfocus --sync "$dialog" 2>/dev/null
+  PID=$!
+  DIALOG=$(wait_for_window "$PID") || { fail "no seed dialog"; describe "$PID" "$dir/app.log"; return 1; }
+  xdotool windowfocus --sync "$DIALOG" 2>/dev/null
+}
+
+# A good seed: music, then silence after the close.
+good_seed_case() {
+  local pid pressed
+  start_at_dialog || return
+  pid=$PID
   import -window root "$artifacts/desktop-seed-dialog.png" 2>/dev/null
   xdotool type --delay 20 4242
   pressed=$(date +%s%N)
@@ -106,15 +113,12 @@ good_seed_case
 
 # A bad seed: the error box, then a silent window; closing ends the program normally.
 bad_seed_case() {
-  local pid dialog box
-  rm -f "$dir/tee.raw"
-  "$bin" >"$dir/app.log" 2>&1 &
-  pid=$!
-  dialog=$(wait_for_window "$pid") || { fail "no seed dialog"; describe "$pid" "$dir/app.log"; return; }
-  xdotool windowfocus --sync "$dialog" 2>/dev/null
+  local pid box
+  start_at_dialog || return
+  pid=$PID
   xdotool type --delay 20 abc
   xdotool key Return
-  box=$(wait_for_window "$pid" "$dialog") || { fail "no error box"; describe "$pid" "$dir/app.log"; return; }
+  box=$(wait_for_window "$pid" "$DIALOG") || { fail "no error box"; describe "$pid" "$dir/app.log"; return; }
   sleep 0.5  # painted, for the screenshot
   import -window root "$artifacts/desktop-error-box.png" 2>/dev/null
   [ "$(xwininfo -id "$box" | sed -n 's/.*Width: //p')" -lt 600 ] || fail "the error box is not up"
