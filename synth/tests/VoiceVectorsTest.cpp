@@ -1,5 +1,5 @@
 // Cross-check of RenderVoice against 400 single calls recorded by an independent implementation
-// (../shared/reference/voice-vectors.txt): every state field bit for bit, the requests, and the
+// (tests/data/voice-vectors.txt): every state field bit for bit, the requests, and the
 // SHA-256 and the first and last frame of the samples written. The same vectors go through the
 // lane renderer with every instruction set this CPU has, the vectors of equal length together.
 #include <gtest/gtest.h>
