@@ -1,6 +1,7 @@
 #include "app/Desktop.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -27,6 +28,16 @@ void OnQtMessageDuringStart(QtMsgType Type, const QMessageLogContext&, const QSt
 
 }  // namespace
 
+void SetDesktopIdentity() {
+  // The desktop matches the running window to its menu entry by this name (on X11 through the
+  // window's properties, on Wayland as the application id).
+  QGuiApplication::setDesktopFileName(QStringLiteral(VELTIKAN_APP_ID));
+  QIcon Icon;
+  for (const char* Size : {"48x48", "128x128", "256x256"})
+    Icon.addFile(QStringLiteral(":/icons/%1/" VELTIKAN_APP_ID ".png").arg(QLatin1String(Size)));
+  QApplication::setWindowIcon(Icon);
+}
+
 int RunDesktop(int& Argc, char** Argv, const std::optional<std::string>& SeedText) {
   if (!Set("QT_QPA_PLATFORM") && !Set("DISPLAY") && !Set("WAYLAND_DISPLAY")) {
     std::fprintf(stderr, "veltikan: no display to open the window on (DISPLAY is not set); "
@@ -37,6 +48,7 @@ int RunDesktop(int& Argc, char** Argv, const std::optional<std::string>& SeedTex
   QApplication Application(Argc, Argv);
   qInstallMessageHandler(Previous);
   QApplication::setApplicationName(QString::fromUtf8(WindowCaption));
+  SetDesktopIdentity();
 
   auto Window = std::make_unique<TForm1>(SeedText);
   Form1 = Window.get();

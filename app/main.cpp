@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -26,12 +27,23 @@ struct TCommandLine {
   bool NoWindow = false;
 };
 
+// Shows each option with just its value's name: the parser's own listing adds the option's
+// relations ("Needs: --render") and the default of --threads, which is this machine's processor
+// count and would be wrong in the manual page that is made from this text.
+class TPlainOptionFormatter : public CLI::Formatter {
+ public:
+  std::string make_option_opts(const CLI::Option* Option) const override {
+    return Option->get_type_size() == 0 ? std::string() : " " + Option->get_type_name();
+  }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
   CLI::App App("Вельтикан: composes a piece of music from a whole number and plays it.\n"
                "Without options it asks for the number in a dialog.",
                "veltikan");
+  App.formatter(std::make_shared<TPlainOptionFormatter>());
   App.set_version_flag("--version", "veltikan " VELTIKAN_VERSION);
   TCommandLine Options;
   CLI::Option* SeedOption = App.add_option(
@@ -56,8 +68,7 @@ int main(int argc, char** argv) {
                  "the output does not depend on it")
       ->type_name("N")
       ->needs(RenderOption)
-      ->check(CLI::Range(1, 128))
-      ->capture_default_str();
+      ->check(CLI::Range(1, 128).description(""));
   NoWindowOption->excludes(RenderOption);
   App.footer("Exit status: 0 done, 1 failure (sound device, file, display), 2 bad input.");
 

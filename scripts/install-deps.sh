@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   # build and tests
-  cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
+  cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   # timing script (scripts/bench-render.sh)
   time
   # window
@@ -14,7 +14,11 @@ packages=(
   libasound2-dev libsndfile1-dev libcli11-dev
   # real-device and desktop tests: ALSA through PulseAudio, a virtual X display
   libasound2-plugins pulseaudio pulseaudio-utils alsa-utils
-  xvfb xauth xdotool x11-apps imagemagick libx11-dev
+  xvfb xauth xdotool x11-apps x11-utils imagemagick libx11-dev
+  # installing: the manual page, the desktop files' validators, the Debian package and its check
+  help2man desktop-file-utils appstream dpkg-dev file lintian
+  # the fresh-machine check (scripts/fresh-machine-check.sh)
+  debootstrap
 )
 
 missing=()
