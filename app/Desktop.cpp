@@ -29,6 +29,11 @@ void OnQtMessageDuringStart(QtMsgType Type, const QMessageLogContext&, const QSt
 }  // namespace
 
 void SetDesktopIdentity() {
+  // The name a person reads (dialogs' titles) is the Cyrillic one; the program's name is plain
+  // ASCII, because X11 desktops match a window to its menu entry through WM_CLASS, which Qt
+  // makes from it and which the desktop entry's StartupWMClass (an ASCII string) repeats.
+  QApplication::setApplicationName(QStringLiteral("veltikan"));
+  QApplication::setApplicationDisplayName(QString::fromUtf8(WindowCaption));
   // The desktop matches the running window to its menu entry by this name (on X11 through the
   // window's properties, on Wayland as the application id).
   QGuiApplication::setDesktopFileName(QStringLiteral(VELTIKAN_APP_ID));
@@ -47,7 +52,6 @@ int RunDesktop(int& Argc, char** Argv, const std::optional<std::string>& SeedTex
   const QtMessageHandler Previous = qInstallMessageHandler(OnQtMessageDuringStart);
   QApplication Application(Argc, Argv);
   qInstallMessageHandler(Previous);
-  QApplication::setApplicationName(QString::fromUtf8(WindowCaption));
   SetDesktopIdentity();
 
   auto Window = std::make_unique<TForm1>(SeedText);

@@ -64,6 +64,10 @@ close_and_wait() {
   wid=$(wait_for_window "$pid") || { fail "no main window"; kill "$pid"; return 1; }
   [ "$(xprop -id "$wid" _NET_WM_NAME)" = '_NET_WM_NAME(UTF8_STRING) = "Вельтикан"' ] ||
     fail "main window title: $(xprop -id "$wid" _NET_WM_NAME)"
+  # What lets a desktop match the window to its menu entry (StartupWMClass) and show its icon.
+  [ "$(xprop -id "$wid" WM_CLASS)" = 'WM_CLASS(STRING) = "veltikan", "veltikan"' ] ||
+    fail "main window class: $(xprop -id "$wid" WM_CLASS)"
+  xprop -id "$wid" _NET_WM_ICON | grep -q "Icon (48 x 48)" || fail "the main window has no 48 px icon"
   start=$(date +%s%N)
   "$closer" "$wid"
   for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
