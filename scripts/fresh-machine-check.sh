@@ -33,7 +33,9 @@ prepare_root() {
   local root=$1
   mount -t proc proc "$root/proc"; mounted+=("$root/proc")
   mount -t tmpfs tmpfs "$root/tmp"; mounted+=("$root/tmp")
-  mkdir -p "$root/dev/shm"
+  mkdir -p "$root/dev/shm" "$root/dev/pts"
+  mount -t devpts -o newinstance,ptmxmode=0666 devpts "$root/dev/pts"; mounted+=("$root/dev/pts")
+  ln -sf pts/ptmx "$root/dev/ptmx"
   mount -t tmpfs tmpfs "$root/dev/shm"; mounted+=("$root/dev/shm")
   local spec name
   for spec in null:1:3 zero:1:5 full:1:7 random:1:8 urandom:1:9 tty:5:0; do
@@ -85,6 +87,10 @@ in_root "$user" bash -c 'veltikan --seed 1 --render - --seconds 1 | sha256sum' >
 if ! cmp -s "$work/built.sha" "$work/installed.sha"; then
   echo "fresh-machine check: the installed program renders other bytes than the build" >&2; exit 1
 fi
-in_root "$user" bash -c 'test -f /usr/share/applications/org.veltikan.Veltikan.desktop && man -w veltikan >/dev/null 2>&1 || test -f /usr/share/man/man1/veltikan.1.gz'
+for f in /usr/share/applications/org.veltikan.Veltikan.desktop /usr/share/man/man1/veltikan.1.gz \
+         /usr/share/metainfo/org.veltikan.Veltikan.metainfo.xml \
+         /usr/share/icons/hicolor/scalable/apps/org.veltikan.Veltikan.svg; do
+  [ -f "$user$f" ] || { echo "fresh-machine check: the package did not install $f" >&2; exit 1; }
+done
 
 step "passed: the README's test command, the package and its installation work on a fresh Debian 12"
