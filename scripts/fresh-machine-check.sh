@@ -57,10 +57,10 @@ in_root() {  # root command...
 
 step "minimal Debian 12 root from $mirror"
 base="$work/base"
-if ! debootstrap --variant=minbase --include=git,ca-certificates bookworm "$base" "$mirror" >"$work/debootstrap.log" 2>&1; then
-  echo "debootstrap failed once (a slow mirror?); trying again" >&2
+if ! timeout 900 debootstrap --variant=minbase --include=git,ca-certificates bookworm "$base" "$mirror" >"$work/debootstrap.log" 2>&1; then
+  echo "debootstrap failed or took over 15 minutes (a slow mirror?); trying again" >&2
   rm -rf --one-file-system "$base"
-  debootstrap --variant=minbase --include=git,ca-certificates bookworm "$base" "$mirror" >"$work/debootstrap.log" 2>&1 ||
+  timeout 900 debootstrap --variant=minbase --include=git,ca-certificates bookworm "$base" "$mirror" >"$work/debootstrap.log" 2>&1 ||
     { tail -20 "$work/debootstrap.log"; exit 1; }
 fi
 cp -a "$base" "$work/user"  # a second, untouched root for installing the package
