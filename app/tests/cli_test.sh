@@ -103,6 +103,14 @@ start_render() {
   fail "render to $target wrote nothing within 30 s: $(cat "$dir/err")"
 }
 
+# Sends signal $1 to the render and waits for it to end; its exit status is then in $status.
+stop_render() {
+  kill -"$1" $render
+  wait $render 2>/dev/null  # the shell's own "Killed" report is not wanted
+  status=$?
+  render=
+}
+
 # A stop signal in the middle of a render: 128 + its number, one line naming the file, and the
 # folder exactly as it was: the existing file untouched, no new entry, not even a hidden one.
 for case in INT:130:keep TERM:143:new HUP:129:keep QUIT:131:new; do
@@ -112,9 +120,7 @@ for case in INT:130:keep TERM:143:new HUP:129:keep QUIT:131:new; do
   [ "$existing" = keep ] && echo "keep me" >"$folder/piece.flac"
   before=$(listing "$folder")
   start_render "$folder/piece.flac"
-  kill -"$signal" $render
-  wait $render
-  status=$?
+  stop_render "$signal"
   [ $status -eq "$want" ] || fail "SIG$signal: exit $status, expected $want"
   [ "$(grep -v '^$' "$dir/err")" = "veltikan: interrupted; '$folder/piece.flac' was not written" ] ||
     fail "SIG$signal: stderr is $(cat "$dir/err")"
@@ -128,9 +134,7 @@ mkdir "$folder"
 exec {gone}> >(exit 0)
 start_render "$folder/piece.wav" /dev/fd/$gone
 exec {gone}>&-
-kill -HUP $render
-wait $render
-status=$?
+stop_render HUP
 [ $status -eq 129 ] || fail "SIGHUP with a broken stderr: exit $status, expected 129"
 [ -z "$(ls -A "$folder")" ] || fail "SIGHUP with a broken stderr left: $(ls -A "$folder")"
 
@@ -141,9 +145,7 @@ ignore_hup=1 start_render "$folder/piece.wav"
 kill -HUP $render
 sleep 0.5
 kill -0 $render 2>/dev/null || fail "SIGHUP ended a render started under nohup"
-kill -TERM $render
-wait $render
-status=$?
+stop_render TERM
 [ $status -eq 143 ] || fail "nohup render after SIGTERM: exit $status, expected 143"
 
 # kill -9 cannot be caught, yet leaves nothing behind where the filesystem writes files unnamed:
@@ -154,8 +156,7 @@ for folder in "$(realpath "$dir")/kill9" /dev/shm/veltikan-cli-$$; do
     ext2/ext3 | tmpfs | xfs | btrfs)
       before=$(listing "$folder")
       start_render "$folder/piece.flac"
-      kill -KILL $render
-      wait $render 2>/dev/null  # no "Killed" report from the shell
+      stop_render KILL
       [ "$(listing "$folder")" = "$before" ] ||
         fail "kill -9 on $(stat -f -c %T "$folder") left: $(ls -A "$folder")" ;;
     *) echo "note: kill -9 not tried on $(stat -f -c %T "$folder"), which may lack O_TMPFILE" ;;
