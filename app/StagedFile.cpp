@@ -14,8 +14,9 @@ namespace {
 constexpr int HiddenNameAttempts = 100;
 
 // How open(O_TMPFILE) says that unnamed files cannot be made here: EOPNOTSUPP from a filesystem
-// without them, EISDIR from a kernel older than 3.11 (which sees only O_DIRECTORY), EINVAL from
-// some filesystems that reject the flag itself.
+// without them (vfat, NFS, FUSE filesystems that do not implement it), EISDIR from a kernel older
+// than 3.11 (which sees only O_DIRECTORY), EINVAL for flags the kernel does not accept. Any other
+// error would stop the hidden name as well.
 bool UnnamedUnsupported(int Error) { return Error == EOPNOTSUPP || Error == EISDIR || Error == EINVAL; }
 
 }  // namespace
@@ -74,7 +75,7 @@ int TStagedFile::Publish() {
     // The final name is taken: replacing it atomically needs rename, which only works on names.
     if (const int Error = LinkUnderHiddenName(Source); Error != 0) return Failed(Error);
   }
-  // Nothing left to report after fsync on a close: every write has reached the disk.
+  // After fsync a close has nothing left to report: every write has reached the disk.
   ::close(Fd_);
   Fd_ = -1;
   if (std::rename(TempPath_.c_str(), Path_.c_str()) != 0) return Failed(errno);
