@@ -1,12 +1,8 @@
 #include "app/AudioFileWriter.h"
 
-#include <fcntl.h>
 #include <sndfile.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 
@@ -34,33 +30,16 @@ bool TAudioFileWriter::Fail(const std::string& What) {
 
 bool TAudioFileWriter::Open(const std::string& Path, TKind Kind) {
   Path_ = Path;
-  const std::filesystem::path Final(Path);
-  if (std::filesystem::is_directory(Final)) return Fail("it is a folder");
-  // O_EXCL on a name of our own: never clobbers anything, and the mode follows the umask.
-  int Fd = -1;
-  for (int Attempt = 0; Fd < 0 && Attempt < 100; ++Attempt) {
-    std::string Name = ".";
-    Name.append(Final.filename().string()).append(".part").append(std::to_string(getpid()));
-    Name.append("-").append(std::to_string(Attempt));
-    TempPath_ = (Final.parent_path() / Name).string();
-    Fd = ::open(TempPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (Fd < 0 && errno != EEXIST) break;
-  }
-  if (Fd < 0) {
-    const std::string Reason = std::strerror(errno);
-    TempPath_.clear();
-    return Fail(Reason);
-  }
+  if (std::filesystem::is_directory(Path)) return Fail("it is a folder");
+  if (const int Error = Staged_.Create(Path); Error != 0) return Fail(std::strerror(Error));
 
   SF_INFO Info{};
   Info.samplerate = 44100;
   Info.channels = 2;
   Info.format = (Kind == TKind::Wav ? SF_FORMAT_WAV : SF_FORMAT_FLAC) | SF_FORMAT_PCM_16;
-  File_ = sf_open_fd(Fd, SFM_WRITE, &Info, SF_TRUE);
-  if (File_ == nullptr) {
-    ::close(Fd);
-    return Fail(sf_strerror(nullptr));
-  }
+  // The descriptor stays open after sf_close: the staged file still has to be named through it.
+  File_ = sf_open_fd(Staged_.Descriptor(), SFM_WRITE, &Info, SF_FALSE);
+  if (File_ == nullptr) return Fail(sf_strerror(nullptr));
   return true;
 }
 
@@ -73,8 +52,7 @@ bool TAudioFileWriter::Finish() {
   const int Closed = sf_close(File_);
   File_ = nullptr;
   if (Closed != 0) return Fail(sf_error_number(Closed));
-  if (std::rename(TempPath_.c_str(), Path_.c_str()) != 0) return Fail(std::strerror(errno));
-  TempPath_.clear();
+  if (const int Error = Staged_.Publish(); Error != 0) return Fail(std::strerror(Error));
   return true;
 }
 
@@ -83,8 +61,5 @@ void TAudioFileWriter::Abandon() {
     sf_close(File_);
     File_ = nullptr;
   }
-  if (!TempPath_.empty()) {
-    std::remove(TempPath_.c_str());
-    TempPath_.clear();
-  }
+  Staged_.Discard();
 }

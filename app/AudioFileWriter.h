@@ -1,10 +1,11 @@
-// Writes 16-bit stereo at 44100 frames/s to a .wav or .flac file without ever leaving a partial
-// file under the final name: samples go to a hidden temporary file in the same folder, which is
-// renamed over the final name only when everything is written.
+// Writes 16-bit stereo at 44100 frames/s to a .wav or .flac file that appears under its name only
+// when everything is written, and leaves nothing behind otherwise (see TStagedFile).
 #pragma once
 
 #include <cstdint>
 #include <string>
+
+#include "app/StagedFile.h"
 
 typedef struct sf_private_tag SNDFILE;
 
@@ -15,17 +16,17 @@ class TAudioFileWriter {
   // The kind for a file name by its extension (case-insensitive); false when it is neither.
   static bool KindForPath(const std::string& Path, TKind& Kind);
 
-  TAudioFileWriter() = default;
+  explicit TAudioFileWriter(TStagedFile::THiding Hiding = TStagedFile::THiding::Unnamed) : Staged_(Hiding) {}
   TAudioFileWriter(const TAudioFileWriter&) = delete;
   TAudioFileWriter& operator=(const TAudioFileWriter&) = delete;
   ~TAudioFileWriter();  // abandons an unfinished file
 
-  // Creates the temporary file; false with Error() set when that is impossible.
+  // Creates the file out of sight; false with Error() set when that is impossible.
   bool Open(const std::string& Path, TKind Kind);
   bool Write(const std::int16_t* Frames, std::int64_t FrameCount);
-  // Closes the file and moves it to its final name.
+  // Completes the file and gives it its final name, replacing what had it.
   bool Finish();
-  // Closes and deletes the temporary file; the final name is left as it was.
+  // Forgets the unfinished file; the final name is left as it was.
   void Abandon();
 
   const std::string& Error() const { return Error_; }
@@ -34,7 +35,7 @@ class TAudioFileWriter {
   bool Fail(const std::string& What);
 
   std::string Path_;
-  std::string TempPath_;
+  TStagedFile Staged_;
   SNDFILE* File_ = nullptr;
   std::string Error_;
 };

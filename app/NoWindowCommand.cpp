@@ -9,16 +9,14 @@
 
 #include "app/RenderAudio.h"
 #include "app/StartUp.h"
+#include "app/StopSignals.h"
 #include "audio/SoundOut.h"
 
 int RunWithoutWindow(std::int32_t Seed) {
   // Blocked before any thread starts, so the device thread inherits the mask: the stop signals are
   // taken only by the sigwait below, and never interrupt ALSA calls.
-  sigset_t StopSignals;
-  sigemptyset(&StopSignals);
-  sigaddset(&StopSignals, SIGINT);
-  sigaddset(&StopSignals, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &StopSignals, nullptr);
+  const sigset_t Stop = StopSignals();
+  pthread_sigmask(SIG_BLOCK, &Stop, nullptr);
 
   StartUpWithoutWindow(Seed);
   // Stays installed until the sound has stopped: a fill may still call through it just after
@@ -35,7 +33,7 @@ int RunWithoutWindow(std::int32_t Seed) {
   std::fprintf(stderr, "veltikan: playing the piece for seed %d; Ctrl-C stops it\n", int(Seed));
 
   int Signal = 0;
-  sigwait(&StopSignals, &Signal);
+  sigwait(&Stop, &Signal);
 
   // As closing the window: silence from the next refill on, the buffers already queued play out,
   // then the device stops.

@@ -7,6 +7,7 @@
 #include "app/AudioFileWriter.h"
 #include "app/Progress.h"
 #include "app/StartUp.h"
+#include "app/StopSignals.h"
 
 namespace {
 
@@ -21,8 +22,10 @@ void CatchInterrupts() {
   struct sigaction Action {};
   Action.sa_handler = OnInterrupt;
   sigemptyset(&Action.sa_mask);
-  sigaction(SIGINT, &Action, nullptr);
-  sigaction(SIGTERM, &Action, nullptr);
+  const sigset_t Stop = StopSignals();
+  for (int Signal = 1; Signal < NSIG; ++Signal) {
+    if (sigismember(&Stop, Signal) == 1) sigaction(Signal, &Action, nullptr);
+  }
 }
 
 // Where the frames go: a file through the writer, or raw bytes on standard output.
@@ -86,6 +89,9 @@ int RunRender(const TRenderRequest& Request) {
   std::vector<std::int16_t> Buffer(2 * BufferFrames);
   for (std::int64_t Done = 0; Done < Request.Frames; Done += BufferFrames) {
     if (InterruptSignal != 0) {
+      // After SIGHUP standard error may be a pipe whose reader has gone with the terminal: the
+      // message is then lost, but must not turn the exit status into SIGPIPE's.
+      std::signal(SIGPIPE, SIG_IGN);
       if (Sink.File != nullptr) std::fprintf(stderr, "\nveltikan: interrupted; '%s' was not written\n", Request.Path.c_str());
       return 128 + InterruptSignal;
     }

@@ -16,5 +16,5 @@ struct TRenderRequest {
 constexpr std::int64_t PieceCycleFrames = std::int64_t{32768} * 1837;
 
 // Returns the process exit status: 0 written, 1 failure (reported on stderr), 2 bad request,
-// 128 + signal when interrupted by SIGINT or SIGTERM (nothing is left under the file's name).
+// 128 + signal when interrupted by SIGINT, SIGTERM, SIGHUP or SIGQUIT (nothing is left behind).
 int RunRender(const TRenderRequest& Request);

@@ -12,6 +12,8 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev fonts-dejavu-core
   # sound, files, command line
   libasound2-dev libsndfile1-dev libcli11-dev
+  # command-line test: the reference FLAC decoder reads back what a render wrote
+  flac
   # real-device and desktop tests: ALSA through PulseAudio, a virtual X display
   libasound2-plugins pulseaudio pulseaudio-utils alsa-utils
   xvfb xauth xdotool x11-apps x11-utils imagemagick libx11-dev

@@ -2,9 +2,14 @@
 
 #include <sndfile.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "app/AudioFileWriter.h"
@@ -34,48 +39,145 @@ std::vector<std::int16_t> Pattern(int Frames) {
   return Samples;
 }
 
-TEST_F(TAudioFileWriterTest, WavAndFlacReadBackSampleForSample) {
-  const auto Samples = Pattern(50000);
-  for (const char* Name : {"a.wav", "b.flac"}) {
-    const std::string Path = (Dir / Name).string();
-    TAudioFileWriter::TKind Kind;
-    ASSERT_TRUE(TAudioFileWriter::KindForPath(Path, Kind));
-    TAudioFileWriter Writer;
-    ASSERT_TRUE(Writer.Open(Path, Kind)) << Writer.Error();
-    ASSERT_TRUE(Writer.Write(Samples.data(), 30000));
-    ASSERT_TRUE(Writer.Write(Samples.data() + 60000, 20000));
-    EXPECT_FALSE(fs::exists(Path)) << "visible before it is complete";
-    ASSERT_TRUE(Writer.Finish()) << Writer.Error();
-
-    SF_INFO Info{};
-    SNDFILE* File = sf_open(Path.c_str(), SFM_READ, &Info);
-    ASSERT_NE(File, nullptr) << Name;
-    EXPECT_EQ(Info.samplerate, 44100);
-    EXPECT_EQ(Info.channels, 2);
-    EXPECT_EQ(Info.frames, 50000);
-    std::vector<std::int16_t> Read(2 * 50000);
-    EXPECT_EQ(sf_readf_short(File, Read.data(), 50000), 50000);
-    sf_close(File);
-    EXPECT_EQ(Read, Samples) << Name;
-  }
-  EXPECT_EQ(Names(), (std::vector<std::string>{"a.wav", "b.flac"}));
+std::string ReadWhole(const fs::path& Path) {
+  std::ifstream In(Path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>());
 }
 
+// Both ways of keeping a file out of sight, on the test's own folder (ext4 or tmpfs, which have
+// O_TMPFILE): the hidden name is what filesystems without it get.
+using THiding = TStagedFile::THiding;
+constexpr THiding Hidings[] = {THiding::Unnamed, THiding::HiddenName};
+const char* HidingName(THiding Hiding) { return Hiding == THiding::Unnamed ? "unnamed" : "hidden name"; }
+
+// What the folder holds while a file is being written: nothing at all when it has no name, else
+// one hidden name of this process beside the target.
+std::vector<std::string> WhileWriting(THiding Hiding, std::vector<std::string> Before, const std::string& Target) {
+  if (Hiding == THiding::HiddenName) {
+    Before.push_back("." + Target + ".part" + std::to_string(getpid()) + "-0");
+    std::sort(Before.begin(), Before.end());
+  }
+  return Before;
+}
+
+TEST_F(TAudioFileWriterTest, WavAndFlacReadBackSampleForSample) {
+  const auto Samples = Pattern(50000);
+  for (const THiding Hiding : Hidings) {
+    for (const char* Name : {"a.wav", "b.flac"}) {
+      SCOPED_TRACE(std::string(Name) + ", " + HidingName(Hiding));
+      const std::string Path = (Dir / Name).string();
+      TAudioFileWriter::TKind Kind;
+      ASSERT_TRUE(TAudioFileWriter::KindForPath(Path, Kind));
+      TAudioFileWriter Writer(Hiding);
+      ASSERT_TRUE(Writer.Open(Path, Kind)) << Writer.Error();
+      ASSERT_TRUE(Writer.Write(Samples.data(), 30000));
+      ASSERT_TRUE(Writer.Write(Samples.data() + 60000, 20000));
+      EXPECT_EQ(Names(), WhileWriting(Hiding, {}, Name)) << "visible before it is complete";
+      ASSERT_TRUE(Writer.Finish()) << Writer.Error();
+
+      SF_INFO Info{};
+      SNDFILE* File = sf_open(Path.c_str(), SFM_READ, &Info);
+      ASSERT_NE(File, nullptr);
+      EXPECT_EQ(Info.samplerate, 44100);
+      EXPECT_EQ(Info.channels, 2);
+      EXPECT_EQ(Info.frames, 50000);
+      std::vector<std::int16_t> Read(2 * 50000);
+      EXPECT_EQ(sf_readf_short(File, Read.data(), 50000), 50000);
+      sf_close(File);
+      EXPECT_EQ(Read, Samples);
+      EXPECT_EQ(Names(), std::vector<std::string>{Name});
+      fs::remove(Path);
+    }
+  }
+}
 TEST_F(TAudioFileWriterTest, AbandonKeepsWhatWasThereAndLeavesNoTrace) {
   const std::string Path = (Dir / "piece.wav").string();
   std::ofstream(Path) << "earlier";
-  {
-    TAudioFileWriter Writer;
-    ASSERT_TRUE(Writer.Open(Path, TAudioFileWriter::TKind::Wav));
-    const auto Samples = Pattern(100);
-    ASSERT_TRUE(Writer.Write(Samples.data(), 100));
-    // destroyed unfinished, as on an error or an interrupt
+  const auto Samples = Pattern(100);
+  for (const THiding Hiding : Hidings) {
+    SCOPED_TRACE(HidingName(Hiding));
+    {
+      TAudioFileWriter Writer(Hiding);
+      ASSERT_TRUE(Writer.Open(Path, TAudioFileWriter::TKind::Wav));
+      ASSERT_TRUE(Writer.Write(Samples.data(), 100));
+      EXPECT_EQ(Names(), WhileWriting(Hiding, {"piece.wav"}, "piece.wav"));
+      // destroyed unfinished, as on an error or an interrupt
+    }
+    EXPECT_EQ(Names(), (std::vector<std::string>{"piece.wav"}));
+    EXPECT_EQ(ReadWhole(Path), "earlier");
   }
-  EXPECT_EQ(Names(), (std::vector<std::string>{"piece.wav"}));
-  std::ifstream In(Path);
-  std::string Text;
-  In >> Text;
-  EXPECT_EQ(Text, "earlier");
+}
+
+// A finished file takes the place of an existing one in one rename: the name never goes missing
+// and never shows a partial file. A hidden name left by a killed process is not in the way.
+TEST_F(TAudioFileWriterTest, ReplacesAnExistingFileWhole) {
+  const fs::path Path = Dir / "piece.wav";
+  const std::string Stale = ".piece.wav.part" + std::to_string(getpid()) + "-0";
+  const auto Samples = Pattern(100);
+  for (const bool StaleHiddenName : {false, true}) {
+    for (const THiding Hiding : Hidings) {
+      SCOPED_TRACE(std::string(HidingName(Hiding)) + (StaleHiddenName ? ", stale hidden name" : ""));
+      fs::remove_all(Dir);
+      fs::create_directories(Dir);
+      std::ofstream(Path) << "earlier";
+      if (StaleHiddenName) std::ofstream(Dir / Stale) << "left by kill -9";
+      const std::vector<std::string> Before = Names();
+
+      TAudioFileWriter Writer(Hiding);
+      ASSERT_TRUE(Writer.Open(Path.string(), TAudioFileWriter::TKind::Wav)) << Writer.Error();
+      ASSERT_TRUE(Writer.Write(Samples.data(), 100));
+      EXPECT_EQ(ReadWhole(Path), "earlier");
+      ASSERT_TRUE(Writer.Finish()) << Writer.Error();
+
+      EXPECT_EQ(Names(), Before);
+      EXPECT_EQ(fs::file_size(Path), 44u + 100 * 4);  // a canonical WAV header and the samples
+      EXPECT_EQ(ReadWhole(Path).substr(0, 4), "RIFF");
+      if (StaleHiddenName) {
+        EXPECT_EQ(ReadWhole(Dir / Stale), "left by kill -9");
+      }
+    }
+  }
+}
+
+// The file gets the mode open(O_CREAT, 0666) would give it: the umask decides, as for any file
+// the user creates.
+TEST_F(TAudioFileWriterTest, ModeFollowsTheUmask) {
+  const fs::path Path = Dir / "piece.flac";
+  const auto Samples = Pattern(100);
+  for (const mode_t Mask : {mode_t(022), mode_t(027), mode_t(077), mode_t(0)}) {
+    for (const THiding Hiding : Hidings) {
+      SCOPED_TRACE(std::string(HidingName(Hiding)) + ", umask " + std::to_string(Mask));
+      fs::remove(Path);
+      const mode_t Previous = umask(Mask);
+      TAudioFileWriter Writer(Hiding);
+      const bool Opened = Writer.Open(Path.string(), TAudioFileWriter::TKind::Flac);
+      umask(Previous);
+      ASSERT_TRUE(Opened) << Writer.Error();
+      ASSERT_TRUE(Writer.Write(Samples.data(), 100));
+      ASSERT_TRUE(Writer.Finish()) << Writer.Error();
+      struct stat Status {};
+      ASSERT_EQ(stat(Path.c_str(), &Status), 0);
+      EXPECT_EQ(Status.st_mode & 07777, 0666 & ~Mask);
+    }
+  }
+}
+
+// When the final name cannot be given (here a folder took it meanwhile), the error names the
+// reason and nothing of the new file stays behind.
+TEST_F(TAudioFileWriterTest, FailingToNameTheFileLeavesNoTrace) {
+  const fs::path Path = Dir / "piece.wav";
+  const auto Samples = Pattern(100);
+  for (const THiding Hiding : Hidings) {
+    SCOPED_TRACE(HidingName(Hiding));
+    TAudioFileWriter Writer(Hiding);
+    ASSERT_TRUE(Writer.Open(Path.string(), TAudioFileWriter::TKind::Wav)) << Writer.Error();
+    ASSERT_TRUE(Writer.Write(Samples.data(), 100));
+    fs::create_directory(Path);
+    EXPECT_FALSE(Writer.Finish());
+    EXPECT_EQ(Writer.Error(), "cannot write '" + Path.string() + "': Is a directory");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"piece.wav"}));
+    fs::remove_all(Path);
+  }
 }
 
 TEST_F(TAudioFileWriterTest, ReportsWhatCannotBeWritten) {
@@ -83,14 +185,18 @@ TEST_F(TAudioFileWriterTest, ReportsWhatCannotBeWritten) {
     std::string Path;
     const char* Reason;
   } Cases[] = {{(Dir / "no" / "such" / "x.wav").string(), "No such file or directory"},
+               {(Dir / "file" / "x.wav").string(), "Not a directory"},
                {Dir.string() + "/sub.wav", "it is a folder"}};
   fs::create_directories(Dir / "sub.wav");
-  for (const auto& c : Cases) {
-    TAudioFileWriter Writer;
-    EXPECT_FALSE(Writer.Open(c.Path, TAudioFileWriter::TKind::Wav));
-    EXPECT_EQ(Writer.Error(), "cannot write '" + c.Path + "': " + c.Reason);
+  std::ofstream(Dir / "file") << "not a folder";
+  for (const THiding Hiding : Hidings) {
+    for (const auto& c : Cases) {
+      TAudioFileWriter Writer(Hiding);
+      EXPECT_FALSE(Writer.Open(c.Path, TAudioFileWriter::TKind::Wav));
+      EXPECT_EQ(Writer.Error(), "cannot write '" + c.Path + "': " + c.Reason) << HidingName(Hiding);
+    }
   }
-  EXPECT_EQ(Names(), (std::vector<std::string>{"sub.wav"}));
+  EXPECT_EQ(Names(), (std::vector<std::string>{"file", "sub.wav"}));
 }
 
 TEST(AudioFileKind, ByExtension) {

@@ -4,7 +4,8 @@
 set -u
 bin=$1
 dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
+render=
+trap '[ -n "$render" ] && kill -KILL $render 2>/dev/null; rm -rf "$dir" /dev/shm/veltikan-cli-$$' EXIT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
@@ -53,30 +54,115 @@ cmp -s <("$bin" --seed '$10' --render - --seconds 1) <("$bin" --seed 16 --render
 expect_status 0 "negative seed" "$bin" --seed -5 --render - --seconds 0.5
 [ "$(stat -c %s "$dir/out")" -eq $((22050 * 4)) ] || fail "half a second is not 22050 frames"
 
-# A WAV file holds exactly the raw stream after its header.
-expect_status 0 "wav" "$bin" --seed 3 --render "$dir/piece.wav" --seconds 2
+# A WAV or FLAC file holds exactly the raw stream (the FLAC read back by the reference decoder),
+# and nothing else appears beside it.
+mkdir "$dir/done"
 "$bin" --seed 3 --render - --seconds 2 >"$dir/raw"
-cmp -s <(tail -c 352800 "$dir/piece.wav") "$dir/raw" || fail "wav samples differ from the raw stream"
-head -c 4 "$dir/piece.wav" | grep -q RIFF || fail "not a RIFF file"
-expect_status 0 "flac" "$bin" --seed 3 --render "$dir/piece.FLAC" --seconds 2
-head -c 4 "$dir/piece.FLAC" | grep -q fLaC || fail "not a FLAC file"
+expect_status 0 "wav" "$bin" --seed 3 --render "$dir/done/piece.wav" --seconds 2
+head -c 4 "$dir/done/piece.wav" | grep -q RIFF || fail "not a RIFF file"
+cmp -s <(tail -c 352800 "$dir/done/piece.wav") "$dir/raw" || fail "wav samples differ from the raw stream"
+expect_status 0 "flac" "$bin" --seed 3 --render "$dir/done/piece.FLAC" --seconds 2
+head -c 4 "$dir/done/piece.FLAC" | grep -q fLaC || fail "not a FLAC file"
+flac --decode --silent --force-raw-format --endian=little --sign=signed -o "$dir/flac.raw" "$dir/done/piece.FLAC" ||
+  fail "flac cannot decode the render"
+cmp -s "$dir/flac.raw" "$dir/raw" || fail "flac samples differ from the raw stream"
+# Rendering over an existing file replaces it.
+expect_status 0 "wav over wav" "$bin" --seed 4 --render "$dir/done/piece.wav" --seconds 2
+cmp -s <(tail -c 352800 "$dir/done/piece.wav") <("$bin" --seed 4 --render - --seconds 2) ||
+  fail "a render over an existing file did not replace it"
+[ "$(ls -A "$dir/done")" = "$(printf 'piece.FLAC\npiece.wav')" ] || fail "renders left: $(ls -A "$dir/done")"
 
 # An unwritable place is named in the error and leaves nothing behind.
 expect_status 1 "unwritable" "$bin" --seed 1 --render "$dir/missing/piece.wav" --seconds 1
 grep -qF "$dir/missing/piece.wav" "$dir/err" || fail "unwritable: error does not name the file: $(cat "$dir/err")"
 
-# Ctrl-C in the middle of a long render leaves no file, not even the temporary one.
-mkdir "$dir/long"
-echo "keep me" >"$dir/long/piece.flac"
-"$bin" --seed 0 --render "$dir/long/piece.flac" 2>"$dir/err" &
-pid=$!
-sleep 1
-kill -INT $pid
-wait $pid
-status=$?
-[ $status -eq 130 ] || fail "interrupted render exits $status, expected 130"
-[ "$(ls -A "$dir/long")" = "piece.flac" ] || fail "interrupted render left: $(ls -A "$dir/long")"
-grep -q "keep me" "$dir/long/piece.flac" || fail "interrupted render touched the existing file"
+# Everything a render leaves in its folder, hidden names included; an entry replaced under the
+# same name shows as a new inode.
+listing() { ls -Ali --time-style=full-iso "$1" | tail -n +2; }
+
+# Starts a whole-cycle render to $1 in the background (pid in $render; standard error to $2, else
+# $dir/err), then waits until it has written 100 kB to a file in that folder, named or not, as its
+# descriptors in /proc show. With ignore_hup=1 it starts with SIGHUP ignored, as nohup does.
+start_render() {
+  local target=$1 stderr=${2:-$dir/err} fd tries=0
+  if [ "${ignore_hup:-0}" = 1 ]; then
+    (trap '' HUP; exec "$bin" --seed 0 --threads 1 --render "$target" 2>"$stderr") &
+  else
+    "$bin" --seed 0 --threads 1 --render "$target" 2>"$stderr" &
+  fi
+  render=$!
+  while [ $tries -lt 300 ]; do
+    for fd in /proc/$render/fd/*; do
+      case $(readlink "$fd" 2>/dev/null) in
+        "$(dirname "$target")"/*) [ "$(stat -L -c %s "$fd" 2>/dev/null || echo 0)" -ge 100000 ] && return 0 ;;
+      esac
+    done
+    sleep 0.1
+    tries=$((tries + 1))
+  done
+  fail "render to $target wrote nothing within 30 s: $(cat "$dir/err")"
+}
+
+# Sends signal $1 to the render and waits for it to end; its exit status is then in $status.
+stop_render() {
+  kill -"$1" $render
+  wait $render 2>/dev/null  # the shell's own "Killed" report is not wanted
+  status=$?
+  render=
+}
+
+# A stop signal in the middle of a render: 128 + its number, one line naming the file, and the
+# folder exactly as it was: the existing file untouched, no new entry, not even a hidden one.
+for case in INT:130:keep TERM:143:new HUP:129:keep QUIT:131:new; do
+  IFS=: read -r signal want existing <<<"$case"
+  folder=$(realpath "$dir")/$signal
+  mkdir "$folder"
+  [ "$existing" = keep ] && echo "keep me" >"$folder/piece.flac"
+  before=$(listing "$folder")
+  start_render "$folder/piece.flac"
+  stop_render "$signal"
+  [ $status -eq "$want" ] || fail "SIG$signal: exit $status, expected $want"
+  [ "$(grep -v '^$' "$dir/err")" = "veltikan: interrupted; '$folder/piece.flac' was not written" ] ||
+    fail "SIG$signal: stderr is $(cat "$dir/err")"
+  [ "$(listing "$folder")" = "$before" ] || fail "SIG$signal changed the folder to: $(ls -A "$folder")"
+done
+
+# SIGHUP when standard error is a pipe whose reader has gone (the terminal closed under a
+# "2>&1 | tee"): the message is lost, the status is still SIGHUP's.
+folder=$(realpath "$dir")/hup-pipe
+mkdir "$folder"
+exec {gone}> >(exit 0)
+start_render "$folder/piece.wav" /dev/fd/$gone
+exec {gone}>&-
+stop_render HUP
+[ $status -eq 129 ] || fail "SIGHUP with a broken stderr: exit $status, expected 129"
+[ -z "$(ls -A "$folder")" ] || fail "SIGHUP with a broken stderr left: $(ls -A "$folder")"
+
+# Started under nohup (SIGHUP ignored), a render outlives its terminal; SIGTERM still ends it.
+folder=$(realpath "$dir")/nohup
+mkdir "$folder"
+ignore_hup=1 start_render "$folder/piece.wav"
+kill -HUP $render
+sleep 0.5
+kill -0 $render 2>/dev/null || fail "SIGHUP ended a render started under nohup"
+stop_render TERM
+[ $status -eq 143 ] || fail "nohup render after SIGTERM: exit $status, expected 143"
+
+# kill -9 cannot be caught, yet leaves nothing behind where the filesystem writes files unnamed:
+# ext4 (the usual temporary folder) and tmpfs (/dev/shm).
+for folder in "$(realpath "$dir")/kill9" /dev/shm/veltikan-cli-$$; do
+  mkdir "$folder" || continue
+  case $(stat -f -c %T "$folder") in
+    ext2/ext3 | tmpfs | xfs | btrfs)
+      before=$(listing "$folder")
+      start_render "$folder/piece.flac"
+      stop_render KILL
+      [ "$(listing "$folder")" = "$before" ] ||
+        fail "kill -9 on $(stat -f -c %T "$folder") left: $(ls -A "$folder")" ;;
+    *) echo "note: kill -9 not tried on $(stat -f -c %T "$folder"), which may lack O_TMPFILE" ;;
+  esac
+  rm -rf "$folder"
+done
 
 # The desktop program without any display says so in one line instead of aborting.
 expect_status 1 "no display" env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$bin"

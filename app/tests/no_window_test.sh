@@ -59,5 +59,23 @@ else
   [ $((played % 4)) -eq 0 ] || fail "$played bytes is not a whole number of frames"
 fi
 
+# SIGHUP (the terminal closed) and SIGQUIT (Ctrl-\) close as SIGTERM does: status 0, the piece
+# from its start, then the silence of the buffers refilled after the hook was cleared.
+for signal in HUP QUIT; do
+  rm -f "$dir/tee.raw"
+  "$bin" --seed 5 --no-window >"$dir/out" 2>"$dir/err" &
+  player=$!
+  sleep 2
+  kill -"$signal" "$player"
+  for _ in $(seq 100); do kill -0 "$player" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$player" 2>/dev/null && { fail "still playing 10 s after SIG$signal"; kill -KILL "$player"; }
+  wait "$player"
+  status=$?
+  player=
+  [ "$status" -eq 0 ] || fail "exit $status after SIG$signal, expected 0; stderr: $(cat "$dir/err")"
+  cmp -s -n 44100 "$dir/tee.raw" "$dir/reference.raw" || fail "SIG$signal: the piece was not played"
+  [ "$(tail -c 4096 "$dir/tee.raw" | tr -d '\0' | wc -c)" -eq 0 ] || fail "SIG$signal: the sound did not end in silence"
+done
+
 [ "$failures" -eq 0 ] || { echo "$failures failure(s)"; exit 1; }
 echo "all passed"
