@@ -32,6 +32,12 @@ bring_back_server() {
   start_recorder "$1" "$1/heard2.raw"
 }
 
+# pieces_continue RUNS: true when each stretch of the piece in RUNS (describe_stream's lines)
+# starts where the one before it ended in the piece.
+pieces_continue() {
+  awk '$1 == "piece" { if (seen && $3 != next_byte) bad = 1; seen = 1; next_byte = $3 + $4 } END { exit bad }' "$1"
+}
+
 # check_resumed_play DESCRIBE DIR REFERENCE MIN_BYTES: what a program played across one loss of
 # the server is checked against REFERENCE (the piece as rendered), with DESCRIBE (the
 # describe_stream tool):
@@ -39,7 +45,9 @@ bring_back_server() {
 #   next bytes, skipping at most what ALSA held, at least MIN_BYTES of them, then silence;
 # - the first server played the piece from its start up to what it had when it went away
 #   (DIR/heard1.raw), the second one the piece from the first byte the new PCM took, nothing of
-#   it again (DIR/heard2.raw), and within a second of its recorder connecting.
+#   it again (DIR/heard2.raw), and within a second of its recorder connecting. Silence between
+#   stretches of the piece is an underrun (sanitizer builds render slower than real time): the
+#   piece must go on after it where it stopped.
 check_resumed_play() {
   local describe=$1 dir=$2 reference=$3 min_bytes=$4
   [ -f "$dir/tee.raw.0001" ] || { fail "the device was not opened again (no tee.raw.0001)"; return; }
@@ -73,9 +81,11 @@ check_resumed_play() {
   echo "the first server played: $(tr '\n' ';' <"$dir/heard1.runs")"
   echo "the second server played: $(tr '\n' ';' <"$dir/heard2.runs")"
   grep -q -v -e '^piece' -e '^silence' "$dir/heard1.runs" "$dir/heard2.runs" && fail "a server played something else"
+  pieces_continue "$dir/heard1.runs" || fail "the first server's piece skips or repeats"
+  pieces_continue "$dir/heard2.runs" || fail "the second server's piece skips or repeats"
   local heard_end
   heard_end=$(awk '$1 == "piece" { end = $3 + $4 } END { print end + 0 }' "$dir/heard1.runs")
-  [ "$(awk '$1 == "piece"' "$dir/heard1.runs" | wc -l)" -eq 1 ] || fail "the first server's piece is not in one stretch"
+  [ "$(awk '$1 == "piece" { print $3; exit }' "$dir/heard1.runs")" = 0 ] || fail "the first server did not start with the piece"
   echo "lost with the first server: $((first_pcm - heard_end)) bytes ($(((first_pcm - heard_end) * 1000 / bytes_per_second)) ms)"
   # The recorder's own lag (10 ms asked, a period at most) adds to what looks lost.
   [ "$heard_end" -le "$first_pcm" ] && [ $((first_pcm - heard_end)) -le $((alsa_buffer_bytes + 17640)) ] ||
@@ -84,7 +94,6 @@ check_resumed_play() {
   read -r kind at ref bytes <<<"$(awk '$1 == "piece"' "$dir/heard2.runs" | head -1)"
   [ "$kind" = piece ] || { fail "the second server played nothing of the piece"; return; }
   second_start=$ref silence_before=$at
-  [ "$(awk '$1 == "piece"' "$dir/heard2.runs" | wc -l)" -eq 1 ] || fail "the second server's piece is not in one stretch"
   if [ "$silence_before" -gt 0 ]; then
     [ "$second_start" -eq "$first_pcm" ] ||
       fail "the second server's piece starts at byte $second_start, the first PCM took $first_pcm"
