@@ -36,7 +36,7 @@ inline constexpr std::uint32_t WOM_DONE = 0x3BD;
 // The most buffers a device has queued at once.
 inline constexpr int WaveMaxBuffers = 16;
 
-// What happened to the output while playing, counted since the device was created: each time it
+// What happened to the output while playing, counted since the device was opened: each time it
 // was lost (and the device began to look for it) and each time it was found again. Losses is
 // Returns + 1 while the device is looking.
 struct TWaveDeviceEvents {
