@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "app/RenderAudio.h"
+#include "app/SoundDeviceReport.h"
 #include "app/StartUp.h"
 #include "app/StopSignals.h"
 #include "audio/SoundOut.h"
@@ -32,8 +33,7 @@ int RunWithoutWindow(std::int32_t Seed) {
   }
   std::fprintf(stderr, "veltikan: playing the piece for seed %d; Ctrl-C stops it\n", int(Seed));
 
-  int Signal = 0;
-  sigwait(&Stop, &Signal);
+  WaitForSignalReportingSound(Stop);
 
   // As closing the window: silence from the next refill on, the buffers already queued play out,
   // then the device stops.

@@ -6,7 +6,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QTimer>
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 #include "app/StartUp.h"
@@ -16,6 +18,7 @@
 TForm1* Form1 = nullptr;
 const char* const SeedPrompt = "Введите любое целое число от 0 до 10000000";
 const char* const WindowCaption = "Вельтикан";
+const char* const LookingForDeviceHint = "Lost the sound device; looking for it again\n(%1)";
 
 namespace {
 
@@ -37,6 +40,8 @@ TForm1::TForm1(std::optional<std::string> SeedText, QWidget* Parent)
   resize(248, 166);
   setBackgroundRole(QPalette::Window);
   setFont(FormFont(11));
+  // The hint that the sound device is being looked for shows in a window in the background too.
+  setAttribute(Qt::WA_AlwaysShowToolTips);
 
   Label1 = new QLabel(QStringLiteral("%))"), this);
   Label1->setObjectName("Label1");
@@ -72,6 +77,20 @@ void TForm1::FormCreate() {
     return;
   }
   SoundStarted_ = true;
+  SoundWatch_ = new QTimer(this);
+  connect(SoundWatch_, &QTimer::timeout, this, &TForm1::WatchSoundDevice);
+  SoundWatch_->start(SoundWatchMilliseconds);
+}
+
+void TForm1::WatchSoundDevice() {
+  const TWaveDeviceEvents Events = SoundDeviceEvents();
+  for (const std::string& Line : SoundReport_.Update(Events)) std::fprintf(stderr, "veltikan: %s\n", Line.c_str());
+  const QString Hint =
+      Events.Lost() ? QString::fromUtf8(LookingForDeviceHint).arg(QString::fromStdString(Events.LossReason)) : QString();
+  if (toolTip() != Hint) {
+    setToolTip(Hint);
+    Label1->setToolTip(Hint);
+  }
 }
 
 std::string TForm1::AskForSeed() {
@@ -102,6 +121,7 @@ void TForm1::closeEvent(QCloseEvent* Event) {
 }
 
 void TForm1::FormClose() {
+  if (SoundWatch_) SoundWatch_->stop();
   SoundClearRenderHook();  // buffers refilled from now on are silence
   WaitBeforeStop();
   SoundStop();             // does nothing if the sound never started

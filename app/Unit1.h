@@ -7,9 +7,11 @@
 #include <string>
 
 #include "app/RenderAudio.h"
+#include "app/SoundDeviceReport.h"
 #include "runtime/Method.h"
 
 class QLabel;
+class QTimer;
 
 class TForm1 : public QWidget {
   Q_OBJECT
@@ -27,6 +29,12 @@ class TForm1 : public QWidget {
   bool Composed() const { return Composed_; }
   bool SoundStarted() const { return SoundStarted_; }
 
+  // Looks at the sound device's losses and returns (every SoundWatchMilliseconds while playing):
+  // says each on standard error, and while the device is being looked for, the window's tooltip
+  // says so. Nothing modal: the music comes back by itself.
+  void WatchSoundDevice();
+  static constexpr int SoundWatchMilliseconds = 250;
+
  protected:
   void FormCreate();
   void FormClose();
@@ -42,6 +50,8 @@ class TForm1 : public QWidget {
   std::optional<std::string> SeedText_;
   TPiecePlayer Player_;
   TMethod<> RenderHook_;  // must outlive the sound: the device thread may still call through it
+  QTimer* SoundWatch_ = nullptr;
+  TSoundDeviceReport SoundReport_;
   bool Composed_ = false;
   bool SoundStarted_ = false;
 };
@@ -51,3 +61,4 @@ extern TForm1* Form1;
 // Texts the user sees.
 extern const char* const SeedPrompt;
 extern const char* const WindowCaption;
+extern const char* const LookingForDeviceHint;  // %1: why the device was lost

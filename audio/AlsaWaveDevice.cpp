@@ -8,9 +8,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <optional>
+
+#include "audio/AlsaMessages.h"
 
 namespace {
 
@@ -57,48 +60,75 @@ int Configure(snd_pcm_t* Pcm, snd_pcm_format_t SampleFormat, const TWaveFormatEx
 }  // namespace
 
 TAlsaWaveDevice::~TAlsaWaveDevice() {
-  if (Pcm) Close();
+  if (IsOpen) Close();
 }
 
-TWaveResult TAlsaWaveDevice::Open(const TWaveFormatEx& Format, TWaveOutProc NewProc,
+TWaveResult TAlsaWaveDevice::Open(const TWaveFormatEx& NewFormat, TWaveOutProc NewProc,
                                   std::uintptr_t NewInstance) {
-  if (Pcm) return {false, "the device is already open"};
-  snd_pcm_format_t SampleFormat;
-  if (Format.wFormatTag != WAVE_FORMAT_PCM) return {false, "not a PCM format"};
-  if (Format.wBitsPerSample == 16) {
-    SampleFormat = SND_PCM_FORMAT_S16_LE;
-  } else if (Format.wBitsPerSample == 8) {
-    SampleFormat = SND_PCM_FORMAT_U8;
-  } else {
+  if (IsOpen) return {false, "the device is already open"};
+  if (NewFormat.wFormatTag != WAVE_FORMAT_PCM) return {false, "not a PCM format"};
+  if (NewFormat.wBitsPerSample != 16 && NewFormat.wBitsPerSample != 8) {
     return {false, "only 8- and 16-bit samples are supported"};
   }
-  if (Format.nBlockAlign == 0) return {false, "empty frames"};
+  if (NewFormat.nBlockAlign == 0) return {false, "empty frames"};
 
-  int Error = snd_pcm_open(&Pcm, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
-  if (Error >= 0) {
-    Error = Configure(Pcm, SampleFormat, Format, BatchFrames);
-    if (Error >= 0 && (StopFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) < 0) Error = -errno;
-    if (Error < 0) snd_pcm_close(Pcm);
+  RouteAlsaMessages();
+  Format = NewFormat;
+  StagingFrames = 0;  // the first PCM decides the batch
+  int Error = OpenPcm();
+  if (Error >= 0 && (StopFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) < 0) {
+    Error = -errno;
+    ClosePcm();
   }
-  if (Error < 0) {
-    Pcm = nullptr;
-    ReleaseAlsaConfiguration();
-    return {false, snd_strerror(Error)};
-  }
+  if (Error < 0) return {false, snd_strerror(Error)};
 
+  IsOpen = true;
   FrameBytes = Format.nBlockAlign;
   Rate = Format.nSamplesPerSec;
-  Staging = std::make_unique<char[]>(BatchFrames * FrameBytes);
+  StagingFrames = BatchFrames;
+  Staging = std::make_unique<char[]>(StagingFrames * FrameBytes);
   Proc = NewProc;
   Instance = NewInstance;
   Queue.Clear();
-  FailedFlag.store(false, std::memory_order_relaxed);
+  LossCount.store(0, std::memory_order_relaxed);
+  ReturnCount.store(0, std::memory_order_relaxed);
+  OutageMicroseconds.store(0, std::memory_order_relaxed);
+  LossReason.Store("");
   Proc(this, WOM_OPEN, Instance, 0, 0);
   return {};
 }
 
+// Opens "default" and sets it up for Format: Pcm and BatchFrames on success, nothing left open on
+// failure. Called by the control thread in Open and by the device thread when looking for a lost
+// device.
+int TAlsaWaveDevice::OpenPcm() {
+  const snd_pcm_format_t SampleFormat = Format.wBitsPerSample == 16 ? SND_PCM_FORMAT_S16_LE : SND_PCM_FORMAT_U8;
+  snd_pcm_t* Opened = nullptr;
+  snd_pcm_uframes_t PeriodFrames = 0;
+  int Error = snd_pcm_open(&Opened, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
+  if (Error >= 0) {
+    Error = Configure(Opened, SampleFormat, Format, PeriodFrames);
+    if (Error < 0) snd_pcm_close(Opened);
+  }
+  if (Error < 0) {
+    ReleaseAlsaConfiguration();
+    return Error;
+  }
+  Pcm = Opened;
+  BatchFrames = StagingFrames != 0 ? std::min(PeriodFrames, StagingFrames) : PeriodFrames;
+  return 0;
+}
+
+// Closes the PCM (ALSA's file plugin writes out what it holds here), if one is open.
+void TAlsaWaveDevice::ClosePcm() {
+  if (!Pcm) return;
+  snd_pcm_close(Pcm);
+  Pcm = nullptr;
+  ReleaseAlsaConfiguration();
+}
+
 void TAlsaWaveDevice::Start() {
-  if (!Pcm || Thread.joinable()) return;
+  if (!IsOpen || Thread.joinable()) return;
   StopRequested.store(false, std::memory_order_relaxed);
   Thread = std::thread([this] { Run(); });
 }
@@ -111,23 +141,35 @@ void TAlsaWaveDevice::Write(TWaveHeader* Header) {
 }
 
 void TAlsaWaveDevice::Reset() {
-  if (!Pcm) return;
+  if (!IsOpen) return;
   StopThread();
-  snd_pcm_drop(Pcm);
-  snd_pcm_prepare(Pcm);
-  FailedFlag.store(false, std::memory_order_relaxed);
+  if (Pcm) {  // else the device was lost; the next Start goes on looking for it
+    snd_pcm_drop(Pcm);
+    snd_pcm_prepare(Pcm);
+  }
 }
 
 void TAlsaWaveDevice::Close() {
-  if (!Pcm) return;
+  if (!IsOpen) return;
   StopThread();
-  snd_pcm_close(Pcm);
-  Pcm = nullptr;
+  ClosePcm();
+  IsOpen = false;
   close(StopFd);
   StopFd = -1;
   Staging.reset();
-  ReleaseAlsaConfiguration();
+  StagingFrames = 0;
   Proc(this, WOM_CLOSE, Instance, 0, 0);
+}
+
+TWaveDeviceEvents TAlsaWaveDevice::Events() const {
+  TWaveDeviceEvents Events;
+  // Returns first: a loss is always counted before its return, so Losses read afterwards is at
+  // least Returns.
+  Events.Returns = ReturnCount.load(std::memory_order_acquire);
+  Events.Losses = LossCount.load(std::memory_order_acquire);
+  Events.OutageSeconds = static_cast<double>(OutageMicroseconds.load(std::memory_order_relaxed)) / 1e6;
+  Events.LossReason = LossReason.Load();
+  return Events;
 }
 
 void TAlsaWaveDevice::Wake() {
@@ -183,8 +225,8 @@ void TAlsaWaveDevice::Run() {
   // has been woken to send the batch on and wants it too.
   std::optional<snd_pcm_uframes_t> RoomAfterWrite;
   while (!StopRequested.load(std::memory_order_acquire)) {
-    if (Failed()) {  // a dead device: sleep until told otherwise
-      WaitForWake(false);
+    if (!Pcm) {  // lost: nothing is played, and so nothing rendered, until it is back
+      Reconnect();
       continue;
     }
     // Wait for room for a whole batch, then gather it (the buffers are filled again as they are
@@ -196,7 +238,7 @@ void TAlsaWaveDevice::Run() {
     } else {
       const snd_pcm_sframes_t Avail = snd_pcm_avail_update(Pcm);
       if (Avail < 0) {
-        Recover(static_cast<int>(Avail));
+        Recover(static_cast<int>(Avail));  // when lost, the loop looks for the device next
         continue;
       }
       Room = static_cast<snd_pcm_uframes_t>(Avail);
@@ -250,7 +292,8 @@ std::size_t TAlsaWaveDevice::Stage(std::size_t Bytes) {
 }
 
 // Writes the first StagedBytes of the batch; ALSA has room for them, so normally with one call.
-// Gives up on a stop request or a device that cannot recover. True when one call wrote it all.
+// When the device is lost, the rest of the batch goes to the device opened in its place. Gives up
+// on a stop request. True when one call wrote it all.
 bool TAlsaWaveDevice::WriteStaged(std::size_t StagedBytes) {
   std::size_t WrittenBytes = 0;
   int Calls = 0;
@@ -263,7 +306,7 @@ bool TAlsaWaveDevice::WriteStaged(std::size_t StagedBytes) {
       WriteCount.fetch_add(1, std::memory_order_relaxed);
     } else if (Written == -EAGAIN) {
       SleepForRoom(Left);
-    } else if (!Recover(static_cast<int>(Written))) {
+    } else if (!Recover(static_cast<int>(Written)) && !Reconnect()) {
       return false;
     }
   }
@@ -272,12 +315,48 @@ bool TAlsaWaveDevice::WriteStaged(std::size_t StagedBytes) {
 
 // An underrun (-EPIPE: the device ran dry, say because a refill was late) or a suspend
 // (-ESTRPIPE) is an expected event: prepare or resume the stream and write the same frames again,
-// so no rendered frame is skipped. -EINTR needs the same retry but is not counted. False, and the
-// device marked failed, when ALSA cannot recover.
+// so no rendered frame is skipped. -EINTR needs the same retry. Only recoveries that worked are
+// counted. False when ALSA cannot recover: the device is lost then.
 bool TAlsaWaveDevice::Recover(int Error) {
-  if (Error == -EPIPE || Error == -ESTRPIPE) RecoveryCount.fetch_add(1, std::memory_order_relaxed);
-  if (snd_pcm_recover(Pcm, Error, 1) >= 0) return true;
-  FailedFlag.store(true, std::memory_order_release);
+  const std::uint64_t MessagesBefore = AlsaMessageCount();
+  if (snd_pcm_recover(Pcm, Error, 1) >= 0) {
+    if (Error == -EPIPE || Error == -ESTRPIPE) RecoveryCount.fetch_add(1, std::memory_order_relaxed);
+    return true;
+  }
+  Lose(Error, MessagesBefore);
+  return false;
+}
+
+// Records the loss and closes the PCM. The reason is what ALSA said while failing to recover,
+// when it said anything, else the error's own text.
+void TAlsaWaveDevice::Lose(int Error, std::uint64_t MessagesBefore) {
+  char Reason[ReasonBytes];
+  if (AlsaMessageCount() != MessagesBefore) {
+    LastAlsaMessage(Reason, sizeof Reason);
+  } else {
+    std::snprintf(Reason, sizeof Reason, "%s", snd_strerror(Error));
+  }
+  LossReason.Store(Reason);
+  LostAt = std::chrono::steady_clock::now();
+  LossCount.fetch_add(1, std::memory_order_release);
+  ClosePcm();
+}
+
+// Opens the default device again, waiting RetryFirstMilliseconds before the first attempt (a
+// server that just went away is rarely back sooner) and doubling the wait after each failure up
+// to RetryMostMilliseconds. True once it is open; false when a stop ended the search.
+bool TAlsaWaveDevice::Reconnect() {
+  unsigned Wait = RetryFirstMilliseconds;
+  while (!SleepUnlessStopped(Wait)) {
+    if (OpenPcm() >= 0) {
+      const auto Outage = std::chrono::steady_clock::now() - LostAt;
+      OutageMicroseconds.store(std::chrono::duration_cast<std::chrono::microseconds>(Outage).count(),
+                               std::memory_order_relaxed);
+      ReturnCount.fetch_add(1, std::memory_order_release);
+      return true;
+    }
+    Wait = std::min(Wait * 2, RetryMostMilliseconds);
+  }
   return false;
 }
 
@@ -290,7 +369,13 @@ bool TAlsaWaveDevice::Recover(int Error) {
 // As ALSA makes room a period at a time, the clock wakes the thread anywhere in the period after
 // the room was made: it writes with one to two periods still to play (100-200 ms), not two.
 void TAlsaWaveDevice::SleepForRoom(snd_pcm_uframes_t Missing) {
-  const auto Milliseconds = std::min<unsigned long>(Missing * 1000 / Rate + SlackMilliseconds, WaitMilliseconds);
+  SleepUnlessStopped(static_cast<unsigned>(
+      std::min<unsigned long>(Missing * 1000 / Rate + SlackMilliseconds, WaitMilliseconds)));
+}
+
+// Sleeps for Milliseconds in poll(2) on the stop descriptor. True when a stop is requested.
+bool TAlsaWaveDevice::SleepUnlessStopped(unsigned Milliseconds) {
+  if (StopRequested.load(std::memory_order_acquire)) return true;
   pollfd Stop{StopFd, POLLIN, 0};
-  poll(&Stop, 1, static_cast<int>(Milliseconds));
+  return poll(&Stop, 1, static_cast<int>(Milliseconds)) > 0 || StopRequested.load(std::memory_order_acquire);
 }

@@ -53,6 +53,8 @@ void SoundFill(void* Buffer, std::int32_t Size) {
 
 std::uint64_t SoundRecoveries() { return WaveRecoveries(); }
 
+TWaveDeviceEvents SoundDeviceEvents() { return WaveDeviceEvents(); }
+
 void SoundResetUnit() {
   WaveResetUnit();
   SoundSampleRate = 44100;

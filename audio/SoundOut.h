@@ -39,5 +39,8 @@ void SoundFill(void* Buffer, std::int32_t Size);
 // Underruns and suspends the device recovered from.
 std::uint64_t SoundRecoveries();
 
+// Losses and returns of the sound device while playing. Any thread; the main thread polls it.
+TWaveDeviceEvents SoundDeviceEvents();
+
 // Back to the initial state, with WaveOut reset as well. For tests.
 void SoundResetUnit();

@@ -36,6 +36,17 @@ inline constexpr std::uint32_t WOM_DONE = 0x3BD;
 // The most buffers a device has queued at once.
 inline constexpr int WaveMaxBuffers = 16;
 
+// What happened to the output while playing, counted since the device was opened: each time it
+// was lost (and the device began to look for it) and each time it was found again. Losses is
+// Returns + 1 while the device is looking.
+struct TWaveDeviceEvents {
+  std::uint32_t Losses = 0;
+  std::uint32_t Returns = 0;
+  std::string LossReason;      // why the latest loss happened, in the device layer's words
+  double OutageSeconds = 0;    // from the latest loss that ended to the device's return
+  bool Lost() const { return Losses != Returns; }
+};
+
 class TWaveDevice;
 using TWaveOutProc = void (*)(TWaveDevice* Device, std::uint32_t Message, std::uintptr_t Instance,
                               std::uintptr_t Param1, std::uintptr_t Param2);
@@ -73,4 +84,7 @@ class TWaveDevice {
 
   // Underruns and suspends the device recovered from since it was created.
   virtual std::uint64_t Recoveries() const = 0;
+
+  // Losses of the output and returns so far; any thread may ask at any time.
+  virtual TWaveDeviceEvents Events() const = 0;
 };

@@ -131,6 +131,8 @@ void WaveDone() {
 
 std::uint64_t WaveRecoveries() { return DeviceLayer().Recoveries(); }
 
+TWaveDeviceEvents WaveDeviceEvents() { return DeviceLayer().Events(); }
+
 void WaveSetDevice(TWaveDevice* Device) { ChosenDevice = Device; }
 
 void WaveResetUnit() {

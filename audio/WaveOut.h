@@ -55,6 +55,9 @@ void WaveOutProc(TWaveDevice* Device, std::uint32_t Message, std::uintptr_t Inst
 // Underruns and suspends recovered by the device layer in use.
 std::uint64_t WaveRecoveries();
 
+// Losses and returns of the output of the device layer in use, since it was opened.
+TWaveDeviceEvents WaveDeviceEvents();
+
 // The device layer WaveStart opens; nullptr selects ALSA (the default). Only while stopped.
 void WaveSetDevice(TWaveDevice* Device);
 

@@ -4,13 +4,18 @@
 #
 #   pulse_sandbox_start DIR   starts the server; exports ALSA_CONFIG_PATH; the tee is DIR/tee.raw
 #   pulse_sandbox_stop        stops the server it started (by its process id)
+#
+# Stopped and started again on the same DIR, the server listens on the same socket, as a user's
+# sound server does after a restart. The tee never truncates: when DIR/tee.raw exists, the next
+# open of the PCM writes DIR/tee.raw.0001, then .0002 and so on; joined in order they are
+# everything played.
 
 pulse_sandbox_start() {
   local dir=$1
   mkdir -m700 -p "$dir/run" "$dir/home"
   cat >"$dir/asound.conf" <<CONF
 pcm.!default { type file  slave.pcm { type pulse server "unix:$dir/pulse.sock" device "v" }
-               file "$dir/tee.raw"  format "raw" }
+               file "$dir/tee.raw"  format "raw"  truncate false }
 ctl.!default { type pulse server "unix:$dir/pulse.sock" }
 CONF
   # norewinds=1: without it the sink sometimes drops the first 100 ms.

@@ -219,6 +219,35 @@ TEST_F(WindowTest, ClosingClearsTheHookWaitsThenStops) {
   EXPECT_EQ(Device.Calls.back(), "Close");
 }
 
+TEST_F(WindowTest, ALostDeviceIsHintedWithoutADialogUntilItIsBack) {
+  TRecordingForm Form(std::string("5"));
+  Form.Device = &Device;
+  ASSERT_TRUE(Form.SoundStarted());
+  Form.show();
+  const QString Hint = QString::fromUtf8("Lost the sound device; looking for it again\n(server gone)");
+  const struct {
+    std::uint32_t Losses, Returns;
+    double OutageSeconds;
+    QString Hint;
+    std::string Said;
+  } Steps[] = {
+      {0, 0, 0, "", ""},
+      {1, 0, 0, Hint, "veltikan: lost the sound device (server gone); trying again\n"},
+      {1, 0, 0, Hint, ""},  // said once
+      {1, 1, 2.4, "", "veltikan: the sound device is back after 2.4 s\n"},
+  };
+  for (const auto& Step : Steps) {
+    Device.EventsToReport = {Step.Losses, Step.Returns, Step.Losses ? "server gone" : "", Step.OutageSeconds};
+    testing::internal::CaptureStderr();
+    QTest::qWait(2 * TForm1::SoundWatchMilliseconds);  // the window looks by itself
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), Step.Said);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "nothing modal while playing";
+    EXPECT_EQ(Form.toolTip(), Step.Hint);
+    EXPECT_EQ(Form.Label1->toolTip(), Step.Hint);
+  }
+  Form.Close();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {

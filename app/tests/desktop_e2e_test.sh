@@ -2,16 +2,19 @@
 # The desktop program as a user runs it: a real X server, the program started with no options,
 # a seed typed into its dialog, the music played through ALSA into a PulseAudio sink, the window
 # closed with a real close request. What reached the sound device must be exactly the beginning
-# of the rendered piece, then silence. Screenshots are kept in the artifacts folder.
+# of the rendered piece, then silence. The sound server also goes away while the window plays,
+# and comes back (or does not). Screenshots are kept in the artifacts folder.
 set -u
 bin=$1 closer=$2 artifacts=$3
 min_piece_bytes=${4:-176400}  # how much of the piece must have been played at least
 max_close_ms=${5:-2000}       # from the close request to the end of the process
+describe=$6                   # the describe_stream tool
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../../testsupport/desktop-env.sh"
 source "$here/../../scripts/pulse-sandbox.sh"
+source "$here/../../testsupport/lost-sound-server.sh"
 dir=$(mktemp -d /tmp/veltikan-desktop-XXXXXX)
-trap 'cleanup_desktop_env; pulse_sandbox_stop; rm -rf "$dir"' EXIT
+trap 'cleanup_desktop_env; stop_recorder; pulse_sandbox_stop; rm -rf "$dir"' EXIT
 mkdir -p "$artifacts"
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
@@ -83,7 +86,7 @@ close_and_wait() {
 # start_at_dialog: starts the program with no options and focuses its seed dialog; sets PID and
 # DIALOG. Without the dialog, reports what the program was doing and returns false.
 start_at_dialog() {
-  rm -f "$dir/tee.raw"
+  rm -f "$dir"/tee.raw*
   "$bin" >"$dir/app.log" 2>&1 &
   PID=$!
   DIALOG=$(wait_for_window "$PID") || { fail "no seed dialog"; describe "$PID" "$dir/app.log"; return 1; }
@@ -134,6 +137,73 @@ bad_seed_case() {
   [ -s "$dir/tee.raw" ] && fail "sound reached the device after a bad seed"
 }
 bad_seed_case
+
+# start_playing SEED: starts the program, types SEED into the dialog; sets PID and WINDOW.
+start_playing() {
+  start_at_dialog || return 1
+  xdotool type --delay 20 "$1"
+  xdotool key Return
+  WINDOW=$(wait_for_window "$PID" "$DIALOG") || { fail "no main window"; describe "$PID" "$dir/app.log"; return 1; }
+}
+
+# hint_shown WINDOW: the mouse rests on the window's label; true when a tooltip window comes up.
+hint_shown() {
+  local window=$1 tip
+  xdotool mousemove 0 0
+  sleep 0.3
+  xdotool mousemove --window "$window" 100 65
+  for _ in $(seq 30); do
+    tip=$(viewable_windows "$PID" | grep -v -x -e "$window" | tail -1)
+    [ -n "$tip" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# The sound server goes away while the window plays and is back 2 s later: the window says in a
+# tooltip that the device is looked for (nothing modal), and the piece goes on where it was.
+lost_server_case() {
+  start_recorder "$dir" "$dir/heard1.raw"
+  start_playing 4343 || return
+  sleep 3
+  lose_server "$dir"
+  for _ in $(seq 50); do grep -q "lost the sound device" "$dir/app.log" && break; sleep 0.1; done
+  sleep 0.3  # the window looks at the device every 250 ms
+  if hint_shown "$WINDOW"; then
+    import -window root "$artifacts/desktop-looking-for-device.png" 2>/dev/null
+  else
+    fail "no hint while the device was looked for"
+  fi
+  [ "$(viewable_windows "$PID" | wc -l)" -le 2 ] || fail "more than the window and its hint are up"
+  bring_back_server "$dir" || { fail "the server did not start again"; return; }
+  for _ in $(seq 100); do grep -q "is back" "$dir/app.log" && break; sleep 0.05; done
+  sleep 0.5
+  hint_shown "$WINDOW" && fail "the hint stays after the device is back"
+  sleep 1.5
+  close_and_wait "$PID"
+  sleep 0.3
+  stop_recorder
+  echo "the program said: $(cat "$dir/app.log")"
+  [ "$EXIT_STATUS" -eq 0 ] || fail "exit status $EXIT_STATUS after the device came back"
+  [ "$(grep -c "lost the sound device (.*); trying again" "$dir/app.log")" -eq 1 ] || fail "not one line about the loss"
+  [ "$(grep -c "the sound device is back after" "$dir/app.log")" -eq 1 ] || fail "not one line about the return"
+  "$bin" --seed 4343 --render - --seconds 20 >"$dir/reference.raw"
+  check_resumed_play "$describe" "$dir" "$dir/reference.raw" "$min_piece_bytes"
+}
+lost_server_case
+
+# The server goes away and never comes back: closing the window still ends the program at once.
+gone_server_case() {
+  start_playing 4344 || return
+  sleep 2
+  pulse_sandbox_stop
+  sleep 2
+  close_and_wait "$PID"
+  echo "closed in $CLOSE_MS ms while the device was gone"
+  [ "$EXIT_STATUS" -eq 0 ] || fail "exit status $EXIT_STATUS after closing with the device gone"
+  [ "$CLOSE_MS" -lt "$max_close_ms" ] || fail "closing with the device gone took $CLOSE_MS ms"
+}
+gone_server_case
 
 echo "$failures failed"
 [ $failures -eq 0 ]

@@ -4,15 +4,20 @@
 # The program plays for about three seconds and is stopped with SIGTERM; what it played must be
 # exactly the beginning of --render - for the same seed, followed by nothing but silence (the
 # buffers refilled after the render hook was cleared), and it must exit with status 0.
+# Then the sound server goes away while the piece plays, and comes back (or does not).
 set -u
 bin=$1
 min_piece_bytes=${2:-176400}  # how much of the piece must have been played at least
+describe=$3                   # the describe_stream tool
+max_stop_ms=${4:-1000}        # from SIGTERM to the end of the process
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../../scripts/pulse-sandbox.sh"
+source "$here/../../testsupport/lost-sound-server.sh"
 dir=$(mktemp -d /tmp/veltikan-no-window-XXXXXX)
 player=
 cleanup() {
   [ -n "$player" ] && kill "$player" 2>/dev/null && wait "$player" 2>/dev/null
+  stop_recorder
   pulse_sandbox_stop
   rm -rf "$dir"
 }
@@ -62,7 +67,7 @@ fi
 # SIGHUP (the terminal closed) and SIGQUIT (Ctrl-\) close as SIGTERM does: status 0, the piece
 # from its start, then the silence of the buffers refilled after the hook was cleared.
 for signal in HUP QUIT; do
-  rm -f "$dir/tee.raw"
+  rm -f "$dir"/tee.raw*
   "$bin" --seed 5 --no-window >"$dir/out" 2>"$dir/err" &
   player=$!
   sleep 2
@@ -76,6 +81,61 @@ for signal in HUP QUIT; do
   cmp -s -n 44100 "$dir/tee.raw" "$dir/reference.raw" || fail "SIG$signal: the piece was not played"
   [ "$(tail -c 4096 "$dir/tee.raw" | tr -d '\0' | wc -c)" -eq 0 ] || fail "SIG$signal: the sound did not end in silence"
 done
+
+# stop_player: SIGTERM, then waits; sets STATUS and STOP_MS.
+stop_player() {
+  local start
+  start=$(date +%s%N)
+  kill -TERM "$player"
+  wait "$player"
+  STATUS=$?
+  STOP_MS=$((($(date +%s%N) - start) / 1000000))
+  player=
+}
+
+# The server goes away after 3 s of the piece and is back on the same socket 2 s later: the piece
+# goes on from where the lost device stopped taking it, and the program says so, once each.
+lost_server_case() {
+  rm -f "$dir"/tee.raw*
+  start_recorder "$dir" "$dir/heard1.raw"
+  "$bin" --seed 5 --no-window >"$dir/out" 2>"$dir/err" &
+  player=$!
+  sleep 3
+  lose_server "$dir"
+  sleep 2
+  bring_back_server "$dir" || { fail "the server did not start again"; return; }
+  for _ in $(seq 100); do grep -q "is back" "$dir/err" && break; sleep 0.05; done
+  sleep 2
+  stop_player
+  sleep 0.3  # the silence after the piece reaches the recorder
+  stop_recorder
+  echo "stderr: $(cat "$dir/err")"
+  [ "$STATUS" -eq 0 ] || fail "exit $STATUS after SIGTERM, expected 0"
+  [ "$(grep -c "^veltikan: lost the sound device (.*); trying again$" "$dir/err")" -eq 1 ] ||
+    fail "not one line about the loss"
+  [ "$(grep -c "^veltikan: the sound device is back after [0-9]*\.[0-9] s$" "$dir/err")" -eq 1 ] ||
+    fail "not one line about the return"
+  grep -q "ALSA lib" "$dir/err" && fail "ALSA printed to the terminal itself"
+  "$bin" --seed 5 --render - --seconds 20 >"$dir/reference.raw" 2>/dev/null
+  check_resumed_play "$describe" "$dir" "$dir/reference.raw" "$min_piece_bytes"
+}
+lost_server_case
+
+# The server goes away and never comes back: SIGTERM still ends the program at once, with 0.
+gone_server_case() {
+  "$bin" --seed 5 --no-window >"$dir/out" 2>"$dir/err" &
+  player=$!
+  sleep 2
+  pulse_sandbox_stop
+  sleep 2
+  stop_player
+  echo "stopped $STOP_MS ms after SIGTERM while the device was gone; stderr: $(cat "$dir/err")"
+  [ "$STATUS" -eq 0 ] || fail "exit $STATUS after SIGTERM with the device gone, expected 0"
+  [ "$STOP_MS" -lt "$max_stop_ms" ] || fail "SIGTERM took $STOP_MS ms with the device gone"
+  grep -q "lost the sound device" "$dir/err" || fail "the loss was not said"
+  grep -q "is back" "$dir/err" && fail "a return was said that did not happen"
+}
+gone_server_case
 
 [ "$failures" -eq 0 ] || { echo "$failures failure(s)"; exit 1; }
 echo "all passed"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -58,25 +59,55 @@ void ExpectCounterThenSilence(const std::vector<std::int16_t>& Samples, int MinB
   EXPECT_EQ(NonZero, 0u) << "after " << Counter << " samples of the counter";
 }
 
+std::vector<std::int16_t> ReadJoinedSamples(const std::filesystem::path& File, int* Files) {
+  std::vector<std::int16_t> Samples = ReadSamples(File);
+  int Count = std::filesystem::exists(File) ? 1 : 0;
+  for (;; ++Count) {
+    char Suffix[16];
+    std::snprintf(Suffix, sizeof Suffix, ".%04d", Count);
+    const std::filesystem::path Next = File.string() + Suffix;
+    if (!std::filesystem::exists(Next)) break;
+    const std::vector<std::int16_t> More = ReadSamples(Next);
+    Samples.insert(Samples.end(), More.begin(), More.end());
+  }
+  if (Files) *Files = Count;
+  return Samples;
+}
+
 TPulseSandbox::TPulseSandbox() {
   Folder = MakeTemporaryFolder();
+  Start();
+  if (Started()) setenv("ALSA_CONFIG_PATH", (Folder / "asound.conf").c_str(), 1);
+}
+
+void TPulseSandbox::Start() {
+  ServerPid = 0;
   const std::string Command = "bash -c 'source \"" VELTIKAN_PULSE_SANDBOX "\" && pulse_sandbox_start \"" +
                               Folder.string() + "\" && echo $PULSE_SANDBOX_PID > \"" + Folder.string() +
                               "/pulse.pid\"'";
   if (std::system(Command.c_str()) != 0) return;
   std::ifstream(Folder / "pulse.pid") >> ServerPid;
-  setenv("ALSA_CONFIG_PATH", (Folder / "asound.conf").c_str(), 1);
+}
+
+void TPulseSandbox::Stop() {
+  if (ServerPid <= 0) return;
+  // Not our child (the shell that started it has ended): wait until it is gone.
+  kill(ServerPid, SIGTERM);
+  for (int Tries = 0; Tries < 200 && kill(ServerPid, 0) == 0; ++Tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+  ServerPid = 0;
+}
+
+bool TPulseSandbox::Restart() {
+  Stop();
+  Start();
+  return Started();
 }
 
 TPulseSandbox::~TPulseSandbox() {
   unsetenv("ALSA_CONFIG_PATH");
-  if (ServerPid > 0) {
-    // Not our child (the shell that started it has ended): wait until it is gone.
-    kill(ServerPid, SIGTERM);
-    for (int Tries = 0; Tries < 100 && kill(ServerPid, 0) == 0; ++Tries) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-  }
+  Stop();
   std::error_code Ignored;
   std::filesystem::remove_all(Folder, Ignored);
 }

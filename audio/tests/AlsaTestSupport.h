@@ -42,6 +42,26 @@ struct TCounterRenderer {
   static std::int16_t At(std::size_t Sample) { return static_cast<std::int16_t>(Sample + 1); }
 };
 
+// A render hook that numbers the frames it renders, from 1: the left sample is the number's low 16
+// bits, the right one its high 16 bits, so that a captured stream says which frame each one is
+// (no frame of the first 2^32 is silent, nor like another).
+struct TFrameCounterRenderer {
+  std::uint32_t Next = 1;
+  std::atomic<int> Calls{0};
+
+  void Render() {
+    for (int i = 0; i < BufferSamples; i += 2, ++Next) {
+      SoundTarget[i] = static_cast<std::int16_t>(Next & 0xFFFF);
+      SoundTarget[i + 1] = static_cast<std::int16_t>(Next >> 16);
+    }
+    Calls.fetch_add(1, std::memory_order_release);
+  }
+  static std::uint32_t FrameAt(const std::vector<std::int16_t>& Samples, std::size_t Frame) {
+    return static_cast<std::uint16_t>(Samples[2 * Frame]) |
+           (std::uint32_t{static_cast<std::uint16_t>(Samples[2 * Frame + 1])} << 16);
+  }
+};
+
 // Checks that Samples are the counter's first buffers (at least MinBuffers, at most MaxBuffers)
 // followed by at least three buffers of silence and nothing else.
 void ExpectCounterThenSilence(const std::vector<std::int16_t>& Samples, int MinBuffers, int MaxBuffers);
@@ -68,9 +88,14 @@ inline const char* const NullCaptureConfiguration =
 
 std::vector<std::int16_t> ReadSamples(const std::filesystem::path& File);
 
+// The samples of File followed by those of File.0001, File.0002, ... (what ALSA's file plugin
+// writes with "truncate false" when the PCM is opened again), and how many files there were.
+std::vector<std::int16_t> ReadJoinedSamples(const std::filesystem::path& File, int* Files = nullptr);
+
 // A PulseAudio server of the test's own with a null sink (paced in real time) on a unix socket,
 // and ALSA_CONFIG_PATH pointing at a configuration whose default PCM tees everything played into
-// Dir()/tee.raw in front of it. Started by scripts/pulse-sandbox.sh; stopped by its process id.
+// Dir()/tee.raw in front of it (Dir()/tee.raw.0001 and so on after a reopen). Started by
+// scripts/pulse-sandbox.sh; stopped by its process id.
 class TPulseSandbox {
  public:
   TPulseSandbox();
@@ -81,7 +106,14 @@ class TPulseSandbox {
   bool Started() const { return ServerPid > 0; }
   const std::filesystem::path& Dir() const { return Folder; }
 
+  // Ends the server (SIGTERM) and waits until it is gone: its clients lose their connection.
+  void Stop();
+  // Starts a new server on the same socket; true once it accepts clients.
+  bool Restart();
+
  private:
+  void Start();
+
   std::filesystem::path Folder;
   int ServerPid = 0;
 };
@@ -104,6 +136,7 @@ class TCountingWaveDevice final : public TWaveDevice {
   void Reset() override { Inner.Reset(); }
   void Close() override { Inner.Close(); }
   std::uint64_t Recoveries() const override { return Inner.Recoveries(); }
+  TWaveDeviceEvents Events() const override { return Inner.Events(); }
 
   std::atomic<int> Writes{0};
 

@@ -62,6 +62,9 @@ class TFakeWaveDevice final : public TWaveDevice {
   }
 
   std::uint64_t Recoveries() const override { return RecoveryCount; }
+  TWaveDeviceEvents Events() const override { return EventsToReport; }
+
+  TWaveDeviceEvents EventsToReport;  // what Events says
 
   // The device finished the oldest queued buffer and gives it back.
   void PlayOne() {

@@ -231,9 +231,15 @@ TEST_F(WaveOutTest, NothingHappensWhenNotInitialised) {
   EXPECT_TRUE(Device.Calls.empty());
 }
 
-TEST_F(WaveOutTest, RecoveriesComeFromTheDeviceLayer) {
+TEST_F(WaveOutTest, RecoveriesAndLossesComeFromTheDeviceLayer) {
   Device.RecoveryCount = 3;
   EXPECT_EQ(WaveRecoveries(), 3u);
+  Device.EventsToReport = {2, 1, "gone", 0.5};
+  const TWaveDeviceEvents Events = WaveDeviceEvents();
+  EXPECT_EQ(Events.Losses, 2u);
+  EXPECT_EQ(Events.Returns, 1u);
+  EXPECT_EQ(Events.LossReason, "gone");
+  EXPECT_TRUE(Events.Lost());
 }
 
 }  // namespace
