@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "synth/LaneSet.h"
@@ -14,6 +15,9 @@ class TLaneSetTest : public testing::TestWithParam<TLaneSet> {
     if (!LaneSetSupported(GetParam())) GTEST_SKIP() << LaneSetName(GetParam()) << " is not on this CPU";
   }
 };
+
+// The set by name where a test prints its parameter (ctest lists it with the test's name).
+inline void PrintTo(TLaneSet Set, std::ostream* Out) { *Out << LaneSetName(Set); }
 
 // For INSTANTIATE_TEST_SUITE_P: the set's name ends the test's name.
 inline std::string LaneSetTestName(const testing::TestParamInfo<TLaneSet>& Info) {
