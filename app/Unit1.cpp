@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <chrono>
 #include <thread>
 
 #include "app/StartUp.h"
@@ -107,4 +106,4 @@ void TForm1::FormClose() {
   SoundStop();             // does nothing if the sound never started
 }
 
-void TForm1::WaitBeforeStop() { std::this_thread::sleep_for(std::chrono::milliseconds(500)); }
+void TForm1::WaitBeforeStop() { std::this_thread::sleep_for(CloseWait); }
