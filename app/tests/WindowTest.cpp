@@ -87,8 +87,6 @@ class TRecordingForm : public TForm1 {
     WaitedWithHookClear = SoundRenderHook.load() == nullptr;
     UsersDuringWait = SoundUsers;
     DeviceCallsBeforeWait = Device->Calls.size();
-    QueuedWhenWaiting = std::chrono::microseconds(std::int64_t{1000000} * WaveBufferCount * WaveBufferBytes /
-                                                  WaveFormat.nBlockAlign / SoundSampleRate);
     // A buffer comes back while the window waits: it is refilled with silence and queued again.
     if (!Device->Queued.empty()) {
       Device->PlayOne();
@@ -96,6 +94,8 @@ class TRecordingForm : public TForm1 {
       SilentDuringWait = std::all_of(Refill.begin(), Refill.end(), [](char b) { return b == 0; });
     }
     if (TimeTheWait) {
+      QueuedWhenWaiting = std::chrono::microseconds(std::int64_t{1000000} * WaveBufferCount * WaveBufferBytes /
+                                                    WaveFormat.nBlockAlign / SoundSampleRate);
       const auto Start = std::chrono::steady_clock::now();
       TForm1::WaitBeforeStop();
       Waited = std::chrono::steady_clock::now() - Start;
