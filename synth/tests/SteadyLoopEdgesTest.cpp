@@ -8,6 +8,7 @@
 // leave what RenderVoice leaves, with every instruction set.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -59,12 +60,13 @@ TVoice RestingVoice(std::uint8_t AmpStage, float AmpParameter, float AmpLevel) {
 struct TThreshold {
   const char* Name;
   std::uint8_t Stage;
-  float Level;                   // the float to land on
-  float LowParameter, HighParameter;  // attack or release parameters to search: a few floats per frame
+  double Value;  // where the stage turns
+  float Level;   // the float to land on: the largest below Value
+  float LowParameter, HighParameter;  // attack or release parameters to try: a few floats per frame
 };
 
-const TThreshold HandOver{"attack onto 0.9f", StageAttack, 0.9f, 0.08f, 0.14f};
-const TThreshold Finish{"release onto 0.00001f", StageRelease, 0.00001f, 0.05f, 0.08f};
+const TThreshold HandOver{"attack onto 0.9f", StageAttack, 0.9, 0.9f, 0.08f, 0.14f};
+const TThreshold Finish{"release onto 0.00001f", StageRelease, 0.00001, 0.00001f, 0.05f, 0.08f};
 
 // The amplitude levels of the reference, frame by frame: Levels[0] is Start, Levels[i] the level
 // after i frames. Stops once the level has reached or passed the threshold's float.
@@ -80,9 +82,10 @@ std::vector<float> Trajectory(const TThreshold& t, float Parameter, float Start,
   return Levels;
 }
 
-// A parameter, and a run of levels of at least Frames + 1 frames that ends exactly on the
-// threshold's float. Found by trying random rates from a start a little more than Frames
-// frames' movement away; a landing is likely when a frame moves the level by a few floats.
+// A parameter, and a run of levels over more than Frames + 1 frames that ends exactly on the
+// threshold's float. Found by trying random rates from a start a little more than Frames frames'
+// movement away (further away the level moves faster); a landing is likely when a frame moves
+// the level by a few floats.
 struct TLanding {
   float Parameter = 0.0f;
   std::vector<float> Levels;
@@ -127,16 +130,17 @@ const TCase Cases[] = {
     {4, 3, "the last frame of a block whose loop runs two frames"},
     {34, 33, "the last frame of a block that ends with a chunk"},
     {35, 34, "the last frame of a block one past a chunk"},
-    {2048, 2047, "the last frame of the longest block"},
+    {TAnalogMultiVoiceEngine::MaxTickFrames, TAnalogMultiVoiceEngine::MaxTickFrames - 1,
+     "the last frame of the longest block"},
 };
-
-constexpr std::int32_t LongestBlock = 2048;
 
 using SteadyLoopEdges = TLaneSetTest;
 
 TEST_P(SteadyLoopEdges, AmplitudeLandingOnTheThresholdFloatsMatchesTheReference) {
   for (const TThreshold* t : {&HandOver, &Finish}) {
-    const TLanding Landing = FindLanding(*t, LongestBlock);
+    ASSERT_LT(t->Level, t->Value) << t->Name;
+    ASSERT_GT(std::nextafter(t->Level, 1.0f), t->Value) << t->Name << ": not the largest float below";
+    const TLanding Landing = FindLanding(*t, TAnalogMultiVoiceEngine::MaxTickFrames);
     ASSERT_FALSE(Landing.Levels.empty()) << t->Name << ": no landing found";
     std::map<std::int32_t, std::vector<TVoice>> ByFrames;
     for (const TCase& c : Cases) {
@@ -160,9 +164,8 @@ TEST_P(SteadyLoopEdges, AmplitudeLandingOnTheThresholdFloatsMatchesTheReference)
       ByFrames[c.Frames].push_back(v);
     }
     // The same voices side by side in groups: each block length's cases as one group's lanes.
-    for (auto& [Frames, Voices] : ByFrames) {
+    for (auto& [Frames, Voices] : ByFrames)
       ExpectSameAsReference(GetParam(), Voices, Frames, std::string(t->Name) + ", side by side");
-    }
   }
 }
 
