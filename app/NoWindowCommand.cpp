@@ -3,7 +3,6 @@
 #include <pthread.h>
 #include <signal.h>
 
-#include <chrono>
 #include <cstdio>
 #include <thread>
 
@@ -38,7 +37,7 @@ int RunWithoutWindow(std::int32_t Seed) {
   // As closing the window: silence from the next refill on, the buffers already queued play out,
   // then the device stops.
   SoundClearRenderHook();
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  std::this_thread::sleep_for(CloseWait);
   SoundStop();
   if (const std::uint64_t Underruns = SoundRecoveries(); Underruns != 0) {
     std::fprintf(stderr, "veltikan: %llu underruns recovered\n",

@@ -127,4 +127,4 @@ void TForm1::FormClose() {
   SoundStop();             // does nothing if the sound never started
 }
 
-void TForm1::WaitBeforeStop() { std::this_thread::sleep_for(std::chrono::milliseconds(500)); }
+void TForm1::WaitBeforeStop() { std::this_thread::sleep_for(CloseWait); }

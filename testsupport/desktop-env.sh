@@ -21,8 +21,9 @@ cleanup_desktop_env() {
   XVFB_PID=
 }
 
-# is_prefix_then_silence CAPTURED REFERENCE: true when CAPTURED is a non-empty prefix of
-# REFERENCE followed only by zero bytes. Prints how many bytes matched.
+# is_prefix_then_silence CAPTURED REFERENCE: true when CAPTURED is a prefix of REFERENCE of more
+# than MIN_MATCHED_BYTES (default 4096) followed by at least MIN_SILENT_BYTES (default 0) of
+# zero bytes and nothing else. Prints how many bytes matched and how many followed.
 is_prefix_then_silence() {
   local captured=$1 reference=$2 size first_diff
   size=$(stat -c %s "$captured")
@@ -34,11 +35,12 @@ is_prefix_then_silence() {
     case "$verdict" in
       *"EOF on $reference after byte "*)  # the reference ran out first
         first_diff=$(($(echo "$verdict" | sed -n 's/.* after byte \([0-9]*\).*/\1/p') + 1)) ;;
-      *) echo "captured $size bytes, all equal to the reference"; return 0 ;;
+      *) first_diff=$((size + 1)) ;;  # all of it is the piece
     esac
   fi
-  local rest
+  # The piece's samples lie well below zero, so it differs from silence within a frame or two.
+  local rest after=$((size - first_diff + 1))
   rest=$(tail -c +"$first_diff" "$captured" | tr -d '\000' | wc -c)
-  echo "captured $size bytes: $((first_diff - 1)) equal to the reference, then $rest non-zero bytes"
-  [ "$rest" -eq 0 ] && [ "$first_diff" -gt "${MIN_MATCHED_BYTES:-4096}" ]
+  echo "captured $size bytes: $((first_diff - 1)) equal to the reference, then $after of which $rest non-zero"
+  [ "$rest" -eq 0 ] && [ "$first_diff" -gt "${MIN_MATCHED_BYTES:-4096}" ] && [ "$after" -ge "${MIN_SILENT_BYTES:-0}" ]
 }

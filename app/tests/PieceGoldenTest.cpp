@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/StartUp.h"
+#include "synth/tests/LaneSetTest.h"
 #include "testsupport/Sha256.h"
 
 namespace {
@@ -58,16 +59,19 @@ TEST(PieceGolden, FirstTenSecondsOfSeveralSeeds) {
 
 // The piece, not only the engine's own tests, renders the same bytes with the reference renderer
 // and with every instruction set and thread count.
-TEST(PieceGolden, SameBytesWithEveryInstructionSetAndThreadCount) {
+using PieceGoldenEachSet = TLaneSetTest;
+
+TEST_P(PieceGoldenEachSet, SameBytesAtEveryThreadCount) {
   const auto Reference = RenderPiece(0, 3 * 44100, TLaneSet::Scalar, 1);
-  for (TLaneSet Set : {TLaneSet::Scalar, TLaneSet::Sse2, TLaneSet::Avx2, TLaneSet::Avx512}) {
-    for (int Threads : {1, 2, 3}) {
-      if (!LaneSetSupported(Set) || (Set == TLaneSet::Scalar && Threads == 1)) continue;
-      EXPECT_TRUE(RenderPiece(0, 3 * 44100, Set, Threads) == Reference)
-          << LaneSetName(Set) << ", " << Threads << " thread(s)";
-    }
+  for (int Threads : {1, 2, 3}) {
+    if (GetParam() == TLaneSet::Scalar && Threads == 1) continue;  // the reference itself
+    EXPECT_TRUE(RenderPiece(0, 3 * 44100, GetParam(), Threads) == Reference) << Threads << " thread(s)";
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(EachSet, PieceGoldenEachSet,
+                         testing::Values(TLaneSet::Scalar, TLaneSet::Sse2, TLaneSet::Avx2, TLaneSet::Avx512),
+                         LaneSetTestName);
 
 TEST(PieceGolden, SameSeedSameBytesAndTheOutputIsMostlyBelowZero) {
   const auto First = RenderPiece(42, 3 * 44100);

@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <functional>
 
@@ -66,7 +67,8 @@ std::vector<char> PrimingBytes(std::int32_t Seed) {
   return Bytes;
 }
 
-// Records how the close went: what the sound was doing while the window waited.
+// Records how the close went: what the sound was doing while the window waited, and with
+// TimeTheWait how long the window's own wait took (the other tests skip it).
 class TRecordingForm : public TForm1 {
  public:
   using TForm1::TForm1;
@@ -76,6 +78,9 @@ class TRecordingForm : public TForm1 {
   int UsersDuringWait = -1;
   std::size_t DeviceCallsBeforeWait = 0;
   TFakeWaveDevice* Device = nullptr;
+  bool TimeTheWait = false;
+  std::chrono::steady_clock::duration Waited{};
+  std::chrono::microseconds QueuedWhenWaiting{};  // what the device's buffers hold, played out
 
  protected:
   void WaitBeforeStop() override {
@@ -83,10 +88,18 @@ class TRecordingForm : public TForm1 {
     UsersDuringWait = SoundUsers;
     DeviceCallsBeforeWait = Device->Calls.size();
     // A buffer comes back while the window waits: it is refilled with silence and queued again.
-    if (Device->Queued.empty()) return;
-    Device->PlayOne();
-    const std::vector<char>& Refill = Device->Writes.back().Bytes;
-    SilentDuringWait = std::all_of(Refill.begin(), Refill.end(), [](char b) { return b == 0; });
+    if (!Device->Queued.empty()) {
+      Device->PlayOne();
+      const std::vector<char>& Refill = Device->Writes.back().Bytes;
+      SilentDuringWait = std::all_of(Refill.begin(), Refill.end(), [](char b) { return b == 0; });
+    }
+    if (TimeTheWait) {
+      QueuedWhenWaiting = std::chrono::microseconds(std::int64_t{1000000} * WaveBufferCount * WaveBufferBytes /
+                                                    WaveFormat.nBlockAlign / SoundSampleRate);
+      const auto Start = std::chrono::steady_clock::now();
+      TForm1::WaitBeforeStop();
+      Waited = std::chrono::steady_clock::now() - Start;
+    }
   }
 };
 
@@ -209,9 +222,14 @@ TEST_F(WindowTest, ClosingClearsTheHookWaitsThenStops) {
   Form.Device = &Device;
   ASSERT_TRUE(Form.SoundStarted());
   ASSERT_NE(SoundRenderHook.load(), nullptr);
+  Form.TimeTheWait = true;
   Form.show();
   Form.Close();
   EXPECT_TRUE(Form.WaitedWithHookClear);
+  // The wait lasts as long as configured, and that is long enough for the queued buffers.
+  EXPECT_GE(Form.Waited, CloseWait);
+  EXPECT_GT(CloseWait, Form.QueuedWhenWaiting);
+  EXPECT_GT(Form.QueuedWhenWaiting.count(), 0);
   EXPECT_TRUE(Form.SilentDuringWait);
   EXPECT_EQ(Form.UsersDuringWait, 1) << "the device still plays during the wait";
   EXPECT_EQ(std::count(Device.Calls.begin(), Device.Calls.begin() + Form.DeviceCallsBeforeWait, "Reset"), 0);

@@ -2,13 +2,19 @@
 # The desktop program as a user runs it: a real X server, the program started with no options,
 # a seed typed into its dialog, the music played through ALSA into a PulseAudio sink, the window
 # closed with a real close request. What reached the sound device must be exactly the beginning
-# of the rendered piece, then silence. The sound server also goes away while the window plays,
-# and comes back (or does not). Screenshots are kept in the artifacts folder.
+# of the rendered piece, then at least 300 ms of silence: what closing sends while it waits.
+# The sound server also goes away while the window plays, and comes back (or does not).
+# Screenshots are kept in the artifacts folder.
 set -u
 bin=$1 closer=$2 artifacts=$3
 min_piece_bytes=${4:-176400}  # how much of the piece must have been played at least
 max_close_ms=${5:-2000}       # from the close request to the end of the process
 describe=$6                   # the describe_stream tool
+# After the render hook is cleared, closing waits half a second before the sound stops: what the
+# device gets then is the rest of the piece (at most the four buffers of 1024 frames, 93 ms),
+# then silence (zero bytes). ALSA takes it 100 ms at a time as room appears, so four to six such
+# writes fall into the wait (seen: all three), and at least 400 - 93 = 307 ms of it is silence.
+min_silent_bytes=$((300 * 44100 / 1000 * 4))
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../../testsupport/desktop-env.sh"
 source "$here/../../scripts/pulse-sandbox.sh"
@@ -113,8 +119,9 @@ good_seed_case() {
   [ "$CLOSE_MS" -lt "$max_close_ms" ] || fail "closing took $CLOSE_MS ms"
   echo "closed in $CLOSE_MS ms"
   "$bin" --seed 4242 --render - --seconds 20 >"$dir/reference.raw"
-  MIN_MATCHED_BYTES=$min_piece_bytes is_prefix_then_silence "$dir/tee.raw" "$dir/reference.raw" ||
-    fail "the device did not get the piece of seed 4242 followed by silence"
+  MIN_MATCHED_BYTES=$min_piece_bytes MIN_SILENT_BYTES=$min_silent_bytes \
+    is_prefix_then_silence "$dir/tee.raw" "$dir/reference.raw" ||
+    fail "the device did not get the piece of seed 4242 followed by $min_silent_bytes bytes of silence or more"
 }
 good_seed_case
 

@@ -3,13 +3,18 @@
 # (paced in real time) behind ALSA's file plugin, which keeps every byte the program played.
 # The program plays for about three seconds and is stopped with SIGTERM; what it played must be
 # exactly the beginning of --render - for the same seed, followed by nothing but silence (the
-# buffers refilled after the render hook was cleared), and it must exit with status 0.
-# Then the sound server goes away while the piece plays, and comes back (or does not).
+# buffers refilled after the render hook was cleared) for at least 300 ms, and it must exit with
+# status 0. Then the sound server goes away while the piece plays, and comes back (or does not).
 set -u
 bin=$1
 min_piece_bytes=${2:-176400}  # how much of the piece must have been played at least
 describe=$3                   # the describe_stream tool
 max_stop_ms=${4:-1000}        # from SIGTERM to the end of the process
+# After the render hook is cleared, stopping waits half a second before the sound stops: what the
+# device gets then is the rest of the piece (at most the four buffers of 1024 frames, 93 ms),
+# then silence (zero bytes). ALSA takes it 100 ms at a time as room appears, so four to six such
+# writes fall into the wait (seen: all three), and at least 400 - 93 = 307 ms of it is silence.
+min_silent_bytes=$((300 * 44100 / 1000 * 4))
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../../scripts/pulse-sandbox.sh"
 source "$here/../../testsupport/lost-sound-server.sh"
@@ -60,7 +65,8 @@ else
   echo "played $played bytes: $piece of the piece, then $silence of silence"
   [ "$nonzero" -eq 0 ] || fail "$nonzero non-zero bytes after the piece"
   [ "$piece" -ge "$min_piece_bytes" ] || fail "less than $min_piece_bytes bytes of the piece were played"
-  [ "$silence" -ge 4096 ] || fail "not even one silent buffer after the hook was cleared"
+  [ "$silence" -ge "$min_silent_bytes" ] ||
+    fail "only $silence bytes of silence after the piece, expected $min_silent_bytes or more"
   [ $((played % 4)) -eq 0 ] || fail "$played bytes is not a whole number of frames"
 fi
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "synth/EasyAnalogSint.h"
+#include "synth/tests/LaneSetTest.h"
 #include "testsupport/Sha256.h"
 
 namespace {
@@ -101,17 +102,22 @@ TEST(EngineGolden, TenSecondsOfNotesAndReleases) {
   EXPECT_GT(Sounding, TenSeconds);  // not a hash of silence
 }
 
-TEST(EngineGolden, SameBytesWithEveryInstructionSetAndThreadCount) {
+// Each instruction set (the reference renderer too, shared between threads) at one and two
+// threads renders the pinned bytes.
+using EngineGoldenEachSet = TLaneSetTest;
+
+TEST_P(EngineGoldenEachSet, SameBytesAtEveryThreadCount) {
   const auto Reference = RenderScore({1024}, TenSeconds, 0, TLaneSet::Scalar, 1);
   EXPECT_EQ(Sha256Hex(Reference.data(), Reference.size() * 2), "18557d106c6f62d9083354b02f078de5309eed179fda52f715eb2ab0adf8127f");
-  for (TLaneSet Set : {TLaneSet::Scalar, TLaneSet::Sse2, TLaneSet::Avx2, TLaneSet::Avx512}) {
-    for (int Threads : {1, 2}) {
-      if (!LaneSetSupported(Set) || (Set == TLaneSet::Scalar && Threads == 1)) continue;
-      EXPECT_TRUE(RenderScore({1024}, TenSeconds, 0, Set, Threads) == Reference)
-          << LaneSetName(Set) << ", " << Threads << " thread(s)";
-    }
+  for (int Threads : {1, 2}) {
+    if (GetParam() == TLaneSet::Scalar && Threads == 1) continue;  // the reference itself
+    EXPECT_TRUE(RenderScore({1024}, TenSeconds, 0, GetParam(), Threads) == Reference) << Threads << " thread(s)";
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(EachSet, EngineGoldenEachSet,
+                         testing::Values(TLaneSet::Scalar, TLaneSet::Sse2, TLaneSet::Avx2, TLaneSet::Avx512),
+                         LaneSetTestName);
 
 TEST(EngineGolden, OutputDoesNotDependOnTheCallSize) {
   const auto ByBuffers = RenderScore({1024}, TenSeconds);

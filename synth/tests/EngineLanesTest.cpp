@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "synth/EasyAnalogSint.h"
+#include "synth/tests/LaneSetTest.h"
 #include "synth/tests/RandomVoice.h"
 
 namespace {
@@ -52,7 +53,9 @@ TRun Play(TLaneSet Set, int Threads, std::int32_t Tempo) {
   return Run;
 }
 
-TEST(EngineLanes, EverySetAndThreadCountRendersTheReferenceBytes) {
+using EngineLanesEachSet = TLaneSetTest;
+
+TEST_P(EngineLanesEachSet, EveryThreadCountRendersTheReferenceBytes) {
   // 1837 frames per tick as in the piece; 120 beats per minute gives 1378, not a multiple of 16.
   for (std::int32_t Tempo : {90, 120}) {
     const TRun Reference = Play(TLaneSet::Scalar, 1, Tempo);
@@ -60,22 +63,22 @@ TEST(EngineLanes, EverySetAndThreadCountRendersTheReferenceBytes) {
     for (std::int16_t s : Reference.Out) Loud += s != 0;
     ASSERT_GT(Loud, static_cast<int>(Reference.Out.size() / 2)) << "the random voices are silent";
 
-    for (TLaneSet Set : {TLaneSet::Scalar, TLaneSet::Sse2, TLaneSet::Avx2, TLaneSet::Avx512}) {
-      if (!LaneSetSupported(Set)) continue;
-      for (int Threads : {1, 2, 3}) {
-        if (Set == TLaneSet::Scalar && Threads == 1) continue;
-        const std::string Where = std::string(LaneSetName(Set)) + ", " + std::to_string(Threads) +
-                                  " thread(s), tempo " + std::to_string(Tempo);
-        const TRun Run = Play(Set, Threads, Tempo);
-        EXPECT_TRUE(Run.Out == Reference.Out) << Where << ": samples differ";
-        EXPECT_EQ(std::memcmp(Run.VoicesAfter.data(), Reference.VoicesAfter.data(),
-                              sizeof(TVoice) * Run.VoicesAfter.size()),
-                  0)
-            << Where << ": voices differ";
-      }
+    for (int Threads : {1, 2, 3}) {
+      if (GetParam() == TLaneSet::Scalar && Threads == 1) continue;  // the reference itself
+      const std::string Where = std::to_string(Threads) + " thread(s), tempo " + std::to_string(Tempo);
+      const TRun Run = Play(GetParam(), Threads, Tempo);
+      EXPECT_TRUE(Run.Out == Reference.Out) << Where << ": samples differ";
+      EXPECT_EQ(std::memcmp(Run.VoicesAfter.data(), Reference.VoicesAfter.data(),
+                            sizeof(TVoice) * Run.VoicesAfter.size()),
+                0)
+          << Where << ": voices differ";
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(EachSet, EngineLanesEachSet,
+                         testing::Values(TLaneSet::Scalar, TLaneSet::Sse2, TLaneSet::Avx2, TLaneSet::Avx512),
+                         LaneSetTestName);
 
 TEST(EngineLanes, ThreadCountCanChangeBetweenCalls) {
   auto Engine = std::make_unique<TAnalogMultiVoiceEngine>();

@@ -1,26 +1,32 @@
-// Cross-check of RenderVoice against 400 single calls recorded by an independent implementation
-// (tests/data/voice-vectors.txt): every state field bit for bit, the requests, and the
-// SHA-256 and the first and last frame of the samples written. The same vectors go through the
-// lane renderer with every instruction set this CPU has, the vectors of equal length together.
+// Cross-check of RenderVoice against single calls recorded by an independent implementation
+// (tests/data): every state field bit for bit, the requests, and the SHA-256 and the first and
+// last frame of the samples written. voice-vectors.txt holds 400 calls over the whole range of
+// inputs; voice-vectors-order.txt 24 more that tell the order of the pulse width's oscillator
+// terms apart. The same vectors go through the lane renderer with every instruction set, the
+// vectors of equal length together.
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "synth/EasyAnalogSint.h"
 #include "synth/VoiceLanes.h"
+#include "synth/tests/LaneSetTest.h"
 #include "testsupport/Sha256.h"
 
 namespace {
 
 using TFields = std::map<std::string, std::string>;
 
-std::vector<TFields> LoadVectors() {
-  std::ifstream File(std::string(VELTIKAN_REFERENCE_DIR) + "/voice-vectors.txt");
+std::vector<TFields> LoadVectors(const std::string& Name) {
+  std::ifstream File(std::string(VELTIKAN_REFERENCE_DIR) + "/" + Name);
   std::vector<TFields> Vectors;
   for (std::string Line; std::getline(File, Line);) {
     if (Line.empty() || Line[0] == '#') continue;
@@ -74,6 +80,19 @@ std::uint64_t Encoded(const T& Value) {
   else if constexpr (std::is_same_v<T, std::int32_t>) return std::uint32_t(Value);
   else return std::uint64_t(Value);
 }
+// A field's value as the file writes it, so that got and expected read alike in a message.
+template <typename T>
+std::string EncodedText(const T& Value) {
+  if constexpr (std::is_same_v<T, float>) {
+    char Hex[9];
+    std::snprintf(Hex, sizeof Hex, "%08x", static_cast<unsigned>(Encoded(Value)));
+    return Hex;
+  } else if constexpr (std::is_same_v<T, std::int32_t>) {
+    return std::to_string(Value);
+  } else {
+    return std::to_string(Encoded(Value));
+  }
+}
 template <typename T>
 T Decoded(const std::string& Text) {
   if constexpr (std::is_same_v<T, float>) return std::bit_cast<float>(std::uint32_t(Encoded<T>(Text)));
@@ -84,16 +103,12 @@ std::string FrameText(const std::int16_t* Frame) {
   return std::to_string(Frame[0]) + "," + std::to_string(Frame[1]);
 }
 
-class VoiceVectors : public testing::TestWithParam<TLaneSet> {
- protected:
-  void SetUp() override {
-    if (!LaneSetSupported(GetParam())) GTEST_SKIP() << LaneSetName(GetParam()) << " not on this CPU";
-  }
-};
+using VoiceVectors = TLaneSetTest;
 
-TEST_P(VoiceVectors, EveryCallMatchesTheIndependentImplementation) {
-  const std::vector<TFields> Vectors = LoadVectors();
-  ASSERT_EQ(Vectors.size(), 400u) << "reference vectors missing under " VELTIKAN_REFERENCE_DIR;
+// Runs every vector of the file through Set and reports each one that differs.
+void ExpectEveryVectorMatches(TLaneSet Set, const std::string& Name, std::size_t ExpectedCount) {
+  const std::vector<TFields> Vectors = LoadVectors(Name);
+  ASSERT_EQ(Vectors.size(), ExpectedCount) << Name << " missing or cut short under " VELTIKAN_REFERENCE_DIR;
 
   const std::size_t Count = Vectors.size();
   std::vector<TVoice> Voices(Count);
@@ -109,7 +124,7 @@ TEST_P(VoiceVectors, EveryCallMatchesTheIndependentImplementation) {
     Outs[i].assign(2 * Frames[i] + 2, std::int16_t(0x5A5A));  // sentinel past the end too
   }
 
-  if (GetParam() == TLaneSet::Scalar) {
+  if (Set == TLaneSet::Scalar) {
     for (std::size_t i = 0; i < Count; ++i) RenderVoice(Outs[i].data(), Frames[i], Voices[i]);
   } else {
     // One call per frame count, with all the vectors of that count as lanes.
@@ -122,7 +137,7 @@ TEST_P(VoiceVectors, EveryCallMatchesTheIndependentImplementation) {
         VoicePointers.push_back(&Voices[i]);
         OutPointers.push_back(Outs[i].data());
       }
-      RenderVoices(GetParam(), VoicePointers.data(), OutPointers.data(),
+      RenderVoices(Set, VoicePointers.data(), OutPointers.data(),
                    static_cast<int>(Members.size()), FrameCount);
     }
   }
@@ -139,7 +154,7 @@ TEST_P(VoiceVectors, EveryCallMatchesTheIndependentImplementation) {
     auto Compare = [&](const char* Key, auto& Field) {
       using T = std::decay_t<decltype(Field)>;
       if (FirstMismatch.empty() && Encoded<T>(In.at(std::string("out.") + Key)) != Encoded(Field))
-        FirstMismatch = std::string(Key) + ": got " + std::to_string(Encoded(Field)) + ", expected " +
+        FirstMismatch = std::string(Key) + ": got " + EncodedText(Field) + ", expected " +
                         In.at(std::string("out.") + Key);
     };
     VisitRequestsAndState(Voice, Compare);
@@ -151,24 +166,32 @@ TEST_P(VoiceVectors, EveryCallMatchesTheIndependentImplementation) {
     if (FirstMismatch.empty() && Sha256Hex(Out.data(), 4u * FrameCount) != In.at("out.sha256"))
       FirstMismatch = "samples: sha256 differs";
     if (FirstMismatch.empty() && FrameCount > 0) {
-      if (FrameText(&Out[0]) != In.at("out.first")) FirstMismatch = "first frame " + FrameText(&Out[0]);
-      else if (FrameText(&Out[2 * FrameCount - 2]) != In.at("out.last"))
-        FirstMismatch = "last frame " + FrameText(&Out[2 * FrameCount - 2]);
+      const std::string First = FrameText(&Out[0]), Last = FrameText(&Out[2 * FrameCount - 2]);
+      if (First != In.at("out.first")) FirstMismatch = "first frame: got " + First + ", expected " + In.at("out.first");
+      else if (Last != In.at("out.last")) FirstMismatch = "last frame: got " + Last + ", expected " + In.at("out.last");
     }
     if (FirstMismatch.empty() && (Out[2 * FrameCount] != 0x5A5A || Out[2 * FrameCount + 1] != 0x5A5A))
       FirstMismatch = "wrote past the last frame";
     if (!FirstMismatch.empty()) {
       ++Failures;
-      ADD_FAILURE() << Where << ": " << FirstMismatch;
+      ADD_FAILURE() << Name << ", " << Where << ": " << FirstMismatch;
     }
   }
-  EXPECT_EQ(Failures, 0);
+  EXPECT_EQ(Failures, 0) << Name;
+}
+
+TEST_P(VoiceVectors, EveryCallMatchesTheIndependentImplementation) {
+  ExpectEveryVectorMatches(GetParam(), "voice-vectors.txt", 400);
+}
+
+// Each of these gives another W, and so another filter state, when the PwmOsc3Depth term is
+// added before the PwmOsc2Depth term; the 400 above cannot tell the two orders apart.
+TEST_P(VoiceVectors, PulseWidthTermsAddInTheWrittenOrder) {
+  ExpectEveryVectorMatches(GetParam(), "voice-vectors-order.txt", 24);
 }
 
 INSTANTIATE_TEST_SUITE_P(EachSet, VoiceVectors,
                          testing::Values(TLaneSet::Scalar, TLaneSet::Sse2, TLaneSet::Avx2, TLaneSet::Avx512),
-                         [](const testing::TestParamInfo<TLaneSet>& Info) {
-                           return std::string(LaneSetName(Info.param));
-                         });
+                         LaneSetTestName);
 
 }  // namespace
