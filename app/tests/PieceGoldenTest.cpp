@@ -17,11 +17,12 @@ constexpr int TenSeconds = 441000;
 
 std::vector<std::int16_t> RenderPiece(std::int32_t Seed, int Frames, TLaneSet Set = BestLaneSet(),
                                       int Threads = 1) {
-  StartUpWithoutWindow(Seed);
-  Synth->LaneSet = Set;
-  Synth->SetThreads(Threads);
+  TPiece Piece;
+  StartUpWithoutWindow(Piece, Seed);
+  Piece.Synth->LaneSet = Set;
+  Piece.Synth->SetThreads(Threads);
   std::vector<std::int16_t> Out(2 * (Frames + 1024));
-  for (int Done = 0; Done < Frames; Done += 1024) Synth->Render(&Out[2 * Done], 1024);
+  for (int Done = 0; Done < Frames; Done += 1024) Piece.Synth->Render(&Out[2 * Done], 1024);
   Out.resize(2 * Frames);
   return Out;
 }
