@@ -36,7 +36,7 @@ std::uintmax_t SizeOr0(const fs::path& File) {
 
 TEST(RenderWhilePlaying, TheFileEqualsRendersAndThePlayedStreamStaysExact) {
   constexpr std::int32_t PlayedSeed = 5, WrittenSeed = 11;
-  constexpr int Seconds = RENDER_SECONDS;  // long enough that the render overlaps many refills
+  constexpr int Seconds = VELTIKAN_RENDER_SECONDS;  // long enough that the render overlaps many refills
   TPulseSandbox Pulse;
   ASSERT_TRUE(Pulse.Started());
   const fs::path Tee = Pulse.Dir() / "tee.raw";
