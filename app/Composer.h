@@ -8,13 +8,13 @@
 
 #include <cstdint>
 
-// The first track of the layer the current call writes.
-extern std::int32_t TrackBase;
+class TPiece;
 
 // Phase step of a note of F - 1.5 + 3r hertz at 44100 frames per second (r in [0, 1)).
 std::int32_t NoteStep(double r, std::int32_t F);
 
-// Writes into the global Sequencer's grid, drawing from the global random generator.
+// Writes into Piece's sequencer grid, drawing from Piece's random generator; the first layer it
+// writes starts at track Piece.TrackBase, which it moves as it goes.
 // Start: first row; Span: rows per half; Count: twice the iterations; Base: hertz; Level: 1 on top.
-void Compose(std::int32_t Start, std::int32_t Span, std::int32_t Count, std::int32_t Base,
+void Compose(TPiece& Piece, std::int32_t Start, std::int32_t Span, std::int32_t Count, std::int32_t Base,
              std::int32_t Level);

@@ -18,10 +18,10 @@ int RunWithoutWindow(std::int32_t Seed) {
   const sigset_t Stop = StopSignals();
   pthread_sigmask(SIG_BLOCK, &Stop, nullptr);
 
-  StartUpWithoutWindow(Seed);
+  StartUpWithoutWindow(ProgramPiece, Seed);
   // Stays installed until the sound has stopped: a fill may still call through it just after
   // the clear.
-  static TPiecePlayer Player;
+  static TPiecePlayer Player(ProgramPiece);
   static const TMethod<> Hook = TMethod<>::Of<&TPiecePlayer::RenderAudio>(&Player);
   SoundSetRenderHook(&Hook);
   const TWaveResult Started = SoundStart();

@@ -1,6 +1,6 @@
 #include "app/RenderAudio.h"
 
-#include "app/StartUp.h"
+#include "app/Piece.h"
 #include "audio/SoundOut.h"
 
-void TPiecePlayer::RenderAudio() { Synth->Render(SoundTarget, 1024); }
+void TPiecePlayer::RenderAudio() { Piece->Synth->Render(SoundTarget, 1024); }

@@ -82,8 +82,10 @@ int RunRender(const TRenderRequest& Request) {
   }
   CatchInterrupts();
 
-  StartUpWithoutWindow(Request.Seed);
-  Synth->SetThreads(Request.Threads);
+  // A piece of its own: the program's piece belongs to the player.
+  TPiece Piece;
+  StartUpWithoutWindow(Piece, Request.Seed);
+  Piece.Synth->SetThreads(Request.Threads);
 
   TProgressBar Progress(Request.Frames, SampleRate);
   std::vector<std::int16_t> Buffer(2 * BufferFrames);
@@ -95,7 +97,7 @@ int RunRender(const TRenderRequest& Request) {
       if (Sink.File != nullptr) std::fprintf(stderr, "\nveltikan: interrupted; '%s' was not written\n", Request.Path.c_str());
       return 128 + InterruptSignal;
     }
-    Synth->Render(Buffer.data(), BufferFrames);
+    Piece.Synth->Render(Buffer.data(), BufferFrames);
     const std::int64_t Take = std::min<std::int64_t>(BufferFrames, Request.Frames - Done);
     if (!Sink.Write(Buffer.data(), Take)) {
       std::fprintf(stderr, "veltikan: %s\n", Sink.Error.c_str());

@@ -1,10 +1,11 @@
 #include "app/StartUp.h"
 
 #include "app/Composer.h"
-#include "runtime/Random.h"
 
-std::unique_ptr<TAnalogMultiVoiceEngine> Synth;
-std::unique_ptr<TEasySequencer> Sequencer;
+TPiece ProgramPiece(ProgramRandom);
+std::unique_ptr<TAnalogMultiVoiceEngine>& Synth = ProgramPiece.Synth;
+std::unique_ptr<TEasySequencer>& Sequencer = ProgramPiece.Sequencer;
+std::int32_t& TrackBase = ProgramPiece.TrackBase;
 
 void GiveShippedPatch(TVoice& Voice) {
   Voice.Osc1Step = 20000;
@@ -35,31 +36,32 @@ void GiveShippedPatch(TVoice& Voice) {
   Voice.AmpRelease = 0.2f;
 }
 
-void CreateSynthAndSequencer() {
-  Synth = std::make_unique<TAnalogMultiVoiceEngine>();
-  Sequencer = std::make_unique<TEasySequencer>();
-  Sequencer->Engine = Synth.get();
+void CreateSynthAndSequencer(TPiece& Piece) {
+  Piece.Synth = std::make_unique<TAnalogMultiVoiceEngine>();
+  Piece.Sequencer = std::make_unique<TEasySequencer>();
+  TAnalogMultiVoiceEngine& Engine = *Piece.Synth;
+  Piece.Sequencer->Engine = &Engine;
 
-  Synth->Tempo = 90;
-  Synth->MasterVolume = 0.05f;
-  Synth->OnTick = TMethod<>::Of<&TEasySequencer::Step>(Sequencer.get());
+  Engine.Tempo = 90;
+  Engine.MasterVolume = 0.05f;
+  Engine.OnTick = TMethod<>::Of<&TEasySequencer::Step>(Piece.Sequencer.get());
 
-  GiveShippedPatch(Synth->Voices[0]);
+  GiveShippedPatch(Engine.Voices[0]);
   // The generator's state at program start; the pans depend on it, not on the seed.
-  SetRandomSeed(0);
+  Piece.Random.SetSeed(0);
   for (int i = 0; i < TAnalogMultiVoiceEngine::VoiceCount - 1; ++i) {
-    Synth->CopyVoice(i + 1, i);
-    Synth->Voices[i + 1].Pan = static_cast<float>(RandomFraction());
+    Engine.CopyVoice(i + 1, i);
+    Engine.Voices[i + 1].Pan = static_cast<float>(Piece.Random.Fraction());
   }
 }
 
-void ComposeFromSeed(std::int32_t Seed) {
-  SetRandomSeed(Seed);
-  TrackBase = 0;
-  Compose(0, 512, 32, 15, 1);
+void ComposeFromSeed(TPiece& Piece, std::int32_t Seed) {
+  Piece.Random.SetSeed(Seed);
+  Piece.TrackBase = 0;
+  Compose(Piece, 0, 512, 32, 15, 1);
 }
 
-void StartUpWithoutWindow(std::int32_t Seed) {
-  CreateSynthAndSequencer();
-  ComposeFromSeed(Seed);
+void StartUpWithoutWindow(TPiece& Piece, std::int32_t Seed) {
+  CreateSynthAndSequencer(Piece);
+  ComposeFromSeed(Piece, Seed);
 }

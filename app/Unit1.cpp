@@ -34,7 +34,7 @@ QFont FormFont(int PixelHeight) {
 }  // namespace
 
 TForm1::TForm1(std::optional<std::string> SeedText, QWidget* Parent)
-    : QWidget(Parent), SeedText_(std::move(SeedText)) {
+    : QWidget(Parent), SeedText_(std::move(SeedText)), Player_(ProgramPiece) {
   setWindowTitle(QString::fromUtf8(WindowCaption));
   move(351, 206);
   resize(248, 166);
@@ -54,7 +54,7 @@ TForm1::TForm1(std::optional<std::string> SeedText, QWidget* Parent)
 }
 
 void TForm1::FormCreate() {
-  CreateSynthAndSequencer();
+  CreateSynthAndSequencer(ProgramPiece);
 
   std::int32_t Seed;
   try {
@@ -64,7 +64,7 @@ void TForm1::FormCreate() {
     ShowError(QString::fromUtf8(Error.what()));
     return;
   }
-  ComposeFromSeed(Seed);
+  ComposeFromSeed(ProgramPiece, Seed);
   Composed_ = true;
 
   RenderHook_ = TMethod<>::Of<&TForm1::RenderAudio>(this);

@@ -6,19 +6,21 @@
 namespace {
 
 void BM_ComposeFromSeed(benchmark::State& State) {
-  CreateSynthAndSequencer();
+  TPiece Piece;
+  CreateSynthAndSequencer(Piece);
   std::int32_t Seed = 0;
   for (auto _ : State) {
-    ComposeFromSeed(Seed++);
-    benchmark::DoNotOptimize(Sequencer->Cells[0][0]);
+    ComposeFromSeed(Piece, Seed++);
+    benchmark::DoNotOptimize(Piece.Sequencer->Cells[0][0]);
   }
 }
 BENCHMARK(BM_ComposeFromSeed)->Unit(benchmark::kMillisecond);
 
 void BM_WholeStartUp(benchmark::State& State) {
+  TPiece Piece;
   for (auto _ : State) {
-    StartUpWithoutWindow(12345);
-    benchmark::DoNotOptimize(Sequencer->Cells[0][0]);
+    StartUpWithoutWindow(Piece, 12345);
+    benchmark::DoNotOptimize(Piece.Sequencer->Cells[0][0]);
   }
 }
 BENCHMARK(BM_WholeStartUp)->Unit(benchmark::kMillisecond);

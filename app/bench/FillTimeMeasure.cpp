@@ -29,6 +29,7 @@ std::int64_t Now(clockid_t Clock) {
 }
 
 struct TTimedPlayer {
+  explicit TTimedPlayer(TPiece& Piece) : Player(Piece) {}
   TPiecePlayer Player;
   std::vector<std::int64_t> WallNanoseconds, CpuNanoseconds;
   std::size_t Count = 0;  // written by the filling thread only; read after the sound stopped
@@ -65,8 +66,9 @@ int main(int argc, char** argv) {
   App.add_option("--seconds", Seconds, "How long to play")->check(CLI::Range(1.0, 3600.0))->capture_default_str();
   CLI11_PARSE(App, argc, argv);
 
-  StartUpWithoutWindow(Seed);
-  static TTimedPlayer Timed;
+  static TPiece Piece;
+  StartUpWithoutWindow(Piece, Seed);
+  static TTimedPlayer Timed(Piece);
   Timed.WallNanoseconds.resize(std::size_t(Seconds * 44100 / 1024) + 64);
   Timed.CpuNanoseconds.resize(Timed.WallNanoseconds.size());
   static const TMethod<> Hook = TMethod<>::Of<&TTimedPlayer::RenderAudio>(&Timed);

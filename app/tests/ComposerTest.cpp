@@ -1,14 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "app/Composer.h"
 #include "app/StartUp.h"
-#include "runtime/Random.h"
 
 namespace {
 
-std::int32_t Cell(int Track, int Row) { return Sequencer->Cells[Track][Row]; }
+std::unique_ptr<TPiece> ComposedPiece(std::int32_t Seed) {
+  auto Piece = std::make_unique<TPiece>();
+  StartUpWithoutWindow(*Piece, Seed);
+  return Piece;
+}
+
+std::int32_t Cell(const TPiece& Piece, int Track, int Row) { return Piece.Sequencer->Cells[Track][Row]; }
 
 TEST(Composer, FirstNotesOfSeedsZeroAndOne) {
   const struct {
@@ -16,14 +22,14 @@ TEST(Composer, FirstNotesOfSeedsZeroAndOne) {
     std::int32_t Track0, Track1, Track2;
   } Cases[] = {{0, 11825, 11073, 11153}, {1, 11073, 11153, 11608}};
   for (const auto& c : Cases) {
-    StartUpWithoutWindow(c.Seed);
-    EXPECT_EQ(Cell(0, 0), c.Track0) << "seed " << c.Seed;
-    EXPECT_EQ(Cell(1, 0), c.Track1) << "seed " << c.Seed;
-    EXPECT_EQ(Cell(2, 0), c.Track2) << "seed " << c.Seed;
+    const auto Piece = ComposedPiece(c.Seed);
+    EXPECT_EQ(Cell(*Piece, 0, 0), c.Track0) << "seed " << c.Seed;
+    EXPECT_EQ(Cell(*Piece, 1, 0), c.Track1) << "seed " << c.Seed;
+    EXPECT_EQ(Cell(*Piece, 2, 0), c.Track2) << "seed " << c.Seed;
   }
-  StartUpWithoutWindow(0);
-  EXPECT_EQ(Cell(32, 0), 45643);
-  EXPECT_EQ(Cell(64, 0), 182843);
+  const auto Piece = ComposedPiece(0);
+  EXPECT_EQ(Cell(*Piece, 32, 0), 45643);
+  EXPECT_EQ(Cell(*Piece, 64, 0), 182843);
 }
 
 TEST(Composer, NoteStepTruncatesTheDetunedFrequency) {
@@ -38,11 +44,11 @@ class ComposerShape : public ::testing::TestWithParam<std::int32_t> {};
 
 TEST_P(ComposerShape, LayersNotesAndDraws) {
   const std::int32_t Seed = GetParam();
-  StartUpWithoutWindow(Seed);
+  const auto Piece = ComposedPiece(Seed);
 
   std::uint32_t Expected = static_cast<std::uint32_t>(Seed);
   for (int Draw = 0; Draw < 11424; ++Draw) Expected = Expected * 134775813u + 1u;
-  EXPECT_EQ(RandomState, Expected) << "the piece takes exactly 11424 draws";
+  EXPECT_EQ(Piece->Random.State, Expected) << "the piece takes exactly 11424 draws";
 
   int NoteOns = 0, NoteOffs = 0, Row0NoteOns = 0;
   for (int t = 0; t < TEasySequencer::TrackCount; ++t) {
@@ -51,7 +57,7 @@ TEST_P(ComposerShape, LayersNotesAndDraws) {
     int Notes = 0;
     int OpenAt = -1;  // row of the note-on still waiting for its note-off
     for (int r = 0; r < TEasySequencer::RowCount; ++r) {
-      const std::int32_t v = Cell(t, r);
+      const std::int32_t v = Cell(*Piece, t, r);
       if (v == 0) continue;
       if (v == TEasySequencer::CellNoteOff) {
         ASSERT_EQ(r, OpenAt + Span - 1) << "track " << t << " row " << r;
@@ -73,18 +79,18 @@ TEST_P(ComposerShape, LayersNotesAndDraws) {
   EXPECT_EQ(NoteOns, 10752);
   EXPECT_EQ(NoteOffs, 10752);
   EXPECT_EQ(Row0NoteOns, 48);
-  for (int t : {0, 15, 32, 47, 64, 79}) EXPECT_GT(Cell(t, 0), 1) << "track " << t;
-  for (int t : {16, 31, 48, 63, 80, 95}) EXPECT_EQ(Cell(t, 0), 0) << "track " << t;
+  for (int t : {0, 15, 32, 47, 64, 79}) EXPECT_GT(Cell(*Piece, t, 0), 1) << "track " << t;
+  for (int t : {16, 31, 48, 63, 80, 95}) EXPECT_EQ(Cell(*Piece, t, 0), 0) << "track " << t;
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, ComposerShape,
                          ::testing::Values(0, 1, -1, 12345, 10000000, INT32_MIN, INT32_MAX));
 
 std::vector<std::int32_t> ComposedGrid(std::int32_t Seed) {
-  StartUpWithoutWindow(Seed);
+  const auto Piece = ComposedPiece(Seed);
   std::vector<std::int32_t> Grid;
   for (int t = 0; t < TEasySequencer::TrackCount; ++t)
-    Grid.insert(Grid.end(), Sequencer->Cells[t].begin(), Sequencer->Cells[t].end());
+    Grid.insert(Grid.end(), Piece->Sequencer->Cells[t].begin(), Piece->Sequencer->Cells[t].end());
   return Grid;
 }
 
@@ -95,14 +101,15 @@ TEST(Composer, TheSeedAloneDecidesTheGrid) {
 }
 
 TEST(Composer, LevelFourWritesNothing) {
-  CreateSynthAndSequencer();
-  TrackBase = 40;
-  SetRandomSeed(3);
-  Compose(0, 512, 32, 15, 4);
-  EXPECT_EQ(TrackBase, 40);
-  EXPECT_EQ(RandomState, 3u);
+  TPiece Piece;
+  CreateSynthAndSequencer(Piece);
+  Piece.TrackBase = 40;
+  Piece.Random.SetSeed(3);
+  Compose(Piece, 0, 512, 32, 15, 4);
+  EXPECT_EQ(Piece.TrackBase, 40);
+  EXPECT_EQ(Piece.Random.State, 3u);
   for (int t = 0; t < TEasySequencer::TrackCount; ++t)
-    for (int r = 0; r < TEasySequencer::RowCount; ++r) ASSERT_EQ(Cell(t, r), 0);
+    for (int r = 0; r < TEasySequencer::RowCount; ++r) ASSERT_EQ(Cell(Piece, t, r), 0);
 }
 
 }  // namespace

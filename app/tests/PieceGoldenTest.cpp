@@ -8,24 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "app/StartUp.h"
+#include "app/tests/PieceRendering.h"
 #include "synth/tests/LaneSetTest.h"
 #include "testsupport/Sha256.h"
 
 namespace {
 
 constexpr int TenSeconds = 441000;
-
-std::vector<std::int16_t> RenderPiece(std::int32_t Seed, int Frames, TLaneSet Set = BestLaneSet(),
-                                      int Threads = 1) {
-  StartUpWithoutWindow(Seed);
-  Synth->LaneSet = Set;
-  Synth->SetThreads(Threads);
-  std::vector<std::int16_t> Out(2 * (Frames + 1024));
-  for (int Done = 0; Done < Frames; Done += 1024) Synth->Render(&Out[2 * Done], 1024);
-  Out.resize(2 * Frames);
-  return Out;
-}
 
 std::string ReferenceChecksum(std::int32_t Seed) {
   std::ifstream File(std::string(VELTIKAN_REFERENCE_DIR) + "/CHECKSUMS.md");

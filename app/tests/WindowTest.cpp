@@ -61,9 +61,10 @@ void CloseMessageBox(TMessageSeen* Seen) {
 
 // The first four buffers of the stream for a seed, as the sound service primes the device.
 std::vector<char> PrimingBytes(std::int32_t Seed) {
-  StartUpWithoutWindow(Seed);
+  TPiece Piece;
+  StartUpWithoutWindow(Piece, Seed);
   std::vector<char> Bytes(4 * 4096);
-  for (int b = 0; b < 4; ++b) Synth->Render(reinterpret_cast<std::int16_t*>(&Bytes[b * 4096]), 1024);
+  for (int b = 0; b < 4; ++b) Piece.Synth->Render(reinterpret_cast<std::int16_t*>(&Bytes[b * 4096]), 1024);
   return Bytes;
 }
 
