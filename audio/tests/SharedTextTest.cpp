@@ -5,6 +5,7 @@
 #include <alsa/asoundlib.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 
@@ -35,13 +36,19 @@ TEST(SharedTextStress, AReaderSeesWholeTextsOnly) {
   TSharedText<64> Text;
   const std::string Texts[] = {std::string(40, 'a'), std::string(63, 'b'), std::string(10, 'c')};
   Text.Store(Texts[0].c_str());
+  // The two threads overlap for as long as the reader needs, however the scheduler shares the
+  // cores out: the writer goes on until the reader has read enough while writes were under way.
   std::atomic<bool> Done{false};
+  std::atomic<int> Writes{0};
   std::thread Writer([&] {
-    for (int i = 0; i < 200000; ++i) Text.Store(Texts[i % 3].c_str());
-    Done.store(true);
+    for (int i = 0; !Done.load(std::memory_order_relaxed); ++i) {
+      Text.Store(Texts[i % 3].c_str());
+      Writes.fetch_add(1, std::memory_order_relaxed);
+    }
   });
+  const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   int Reads = 0, Torn = 0, Missed = 0;
-  while (!Done.load()) {
+  while ((Reads < 20000 || Writes.load() < 20000) && std::chrono::steady_clock::now() < Deadline) {
     char Copy[64];
     if (!Text.Load(Copy, sizeof Copy)) {
       ++Missed;  // writes kept overlapping: the reader gets nothing rather than a mix
@@ -51,9 +58,11 @@ TEST(SharedTextStress, AReaderSeesWholeTextsOnly) {
     const std::string Seen = Copy;
     Torn += Seen != Texts[0] && Seen != Texts[1] && Seen != Texts[2];
   }
+  Done.store(true);
   Writer.join();
   EXPECT_EQ(Torn, 0) << "of " << Reads << " reads (" << Missed << " gave up)";
-  EXPECT_GT(Reads, 0);
+  EXPECT_GE(Reads, 20000);
+  EXPECT_GE(Writes.load(), 20000);
 }
 
 TEST(AlsaMessagesTest, AlsasOwnMessagesAreKeptNotPrinted) {
