@@ -30,7 +30,7 @@ void ReleaseAlsaConfiguration() { snd_config_update_free_global(); }
 // The format and sizes: a buffer of about LatencyMicroseconds in periods of about
 // BatchMicroseconds. ALSA (and PulseAudio behind its pulse plugin) makes room a period at a time,
 // so a period is the batch. Playing starts once the buffer holds all its whole periods.
-int Configure(snd_pcm_t* Pcm, snd_pcm_format_t SampleFormat, const TWaveFormatEx& Format,
+int Configure(snd_pcm_t* Pcm, snd_pcm_format_t SampleFormat, const TPcmFormat& Format,
               snd_pcm_uframes_t& PeriodFrames) {
   snd_pcm_hw_params_t* Hardware;
   snd_pcm_hw_params_alloca(&Hardware);
@@ -39,8 +39,8 @@ int Configure(snd_pcm_t* Pcm, snd_pcm_format_t SampleFormat, const TWaveFormatEx
   if (Error >= 0) Error = snd_pcm_hw_params_set_rate_resample(Pcm, Hardware, 1);
   if (Error >= 0) Error = snd_pcm_hw_params_set_access(Pcm, Hardware, SND_PCM_ACCESS_RW_INTERLEAVED);
   if (Error >= 0) Error = snd_pcm_hw_params_set_format(Pcm, Hardware, SampleFormat);
-  if (Error >= 0) Error = snd_pcm_hw_params_set_channels(Pcm, Hardware, Format.nChannels);
-  if (Error >= 0) Error = snd_pcm_hw_params_set_rate(Pcm, Hardware, Format.nSamplesPerSec, 0);
+  if (Error >= 0) Error = snd_pcm_hw_params_set_channels(Pcm, Hardware, Format.Channels);
+  if (Error >= 0) Error = snd_pcm_hw_params_set_rate(Pcm, Hardware, Format.SampleRate, 0);
   if (Error >= 0) Error = snd_pcm_hw_params_set_buffer_time_near(Pcm, Hardware, &BufferTime, nullptr);
   if (Error >= 0) Error = snd_pcm_hw_params_set_period_time_near(Pcm, Hardware, &PeriodTime, nullptr);
   if (Error >= 0) Error = snd_pcm_hw_params(Pcm, Hardware);
@@ -63,14 +63,12 @@ TAlsaWaveDevice::~TAlsaWaveDevice() {
   if (IsOpen) Close();
 }
 
-TWaveResult TAlsaWaveDevice::Open(const TWaveFormatEx& NewFormat, TWaveOutProc NewProc,
-                                  std::uintptr_t NewInstance) {
+TWaveResult TAlsaWaveDevice::Open(const TPcmFormat& NewFormat, TWaveDeviceListener& NewListener) {
   if (IsOpen) return {false, "the device is already open"};
-  if (NewFormat.wFormatTag != WAVE_FORMAT_PCM) return {false, "not a PCM format"};
-  if (NewFormat.wBitsPerSample != 16 && NewFormat.wBitsPerSample != 8) {
+  if (NewFormat.BitsPerSample != 16 && NewFormat.BitsPerSample != 8) {
     return {false, "only 8- and 16-bit samples are supported"};
   }
-  if (NewFormat.nBlockAlign == 0) return {false, "empty frames"};
+  if (NewFormat.Channels == 0) return {false, "empty frames"};
 
   RouteAlsaMessages();
   Format = NewFormat;
@@ -83,18 +81,17 @@ TWaveResult TAlsaWaveDevice::Open(const TWaveFormatEx& NewFormat, TWaveOutProc N
   if (Error < 0) return {false, snd_strerror(Error)};
 
   IsOpen = true;
-  FrameBytes = Format.nBlockAlign;
-  Rate = Format.nSamplesPerSec;
+  FrameBytes = Format.BytesPerFrame();
+  Rate = Format.SampleRate;
   StagingFrames = BatchFrames;
   Staging = std::make_unique<char[]>(StagingFrames * FrameBytes);
-  Proc = NewProc;
-  Instance = NewInstance;
+  Listener = &NewListener;
   Queue.Clear();
   LossCount.store(0, std::memory_order_relaxed);
   ReturnCount.store(0, std::memory_order_relaxed);
   OutageMicroseconds.store(0, std::memory_order_relaxed);
   LossReason.Store("");
-  Proc(this, WOM_OPEN, Instance, 0, 0);
+  Listener->Opened();
   return {};
 }
 
@@ -102,7 +99,7 @@ TWaveResult TAlsaWaveDevice::Open(const TWaveFormatEx& NewFormat, TWaveOutProc N
 // failure. Called by the control thread in Open and by the device thread when looking for a lost
 // device.
 int TAlsaWaveDevice::OpenPcm() {
-  const snd_pcm_format_t SampleFormat = Format.wBitsPerSample == 16 ? SND_PCM_FORMAT_S16_LE : SND_PCM_FORMAT_U8;
+  const snd_pcm_format_t SampleFormat = Format.BitsPerSample == 16 ? SND_PCM_FORMAT_S16_LE : SND_PCM_FORMAT_U8;
   snd_pcm_t* Opened = nullptr;
   snd_pcm_uframes_t PeriodFrames = 0;
   int Error = snd_pcm_open(&Opened, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
@@ -133,10 +130,10 @@ void TAlsaWaveDevice::Start() {
   Thread = std::thread([this] { Run(); });
 }
 
-void TAlsaWaveDevice::Write(TWaveHeader* Header) {
-  // Cannot fail: every header in the system is either here, on the device thread or with the
+void TAlsaWaveDevice::Write(TWaveBuffer& Buffer) {
+  // Cannot fail: every buffer in the system is either here, on the device thread or with the
   // owner, and there are at most Capacity of them.
-  Queue.Push(Header);
+  Queue.Push(Buffer);
   Wake();
 }
 
@@ -158,7 +155,7 @@ void TAlsaWaveDevice::Close() {
   StopFd = -1;
   Staging.reset();
   StagingFrames = 0;
-  Proc(this, WOM_CLOSE, Instance, 0, 0);
+  Listener->Closed();
 }
 
 TWaveDeviceEvents TAlsaWaveDevice::Events() const {
@@ -193,22 +190,20 @@ void TAlsaWaveDevice::StopThread() {
   }
 }
 
-// Gives back what is queued now. Taken out first, so that a header the owner queues again from
-// inside the notification stays queued instead of coming back forever.
+// Gives back what is queued now. Taken out first, so that a buffer the owner queues again from
+// inside BufferDone stays queued instead of coming back forever.
 void TAlsaWaveDevice::GiveBackQueued() {
-  TWaveHeader* Back[TWaveHeaderQueue::Capacity];
+  TWaveBuffer* Back[TWaveBufferQueue::Capacity];
   std::size_t Count = 0;
   while (Count < std::size(Back)) {
-    TWaveHeader* Header = Queue.Pop();
-    if (!Header) break;
-    Back[Count++] = Header;
+    TWaveBuffer* Buffer = Queue.Pop();
+    if (!Buffer) break;
+    Back[Count++] = Buffer;
   }
-  for (std::size_t i = 0; i < Count; ++i) GiveBack(Back[i]);
+  for (std::size_t i = 0; i < Count; ++i) GiveBack(*Back[i]);
 }
 
-void TAlsaWaveDevice::GiveBack(TWaveHeader* Header) {
-  Proc(this, WOM_DONE, Instance, reinterpret_cast<std::uintptr_t>(Header), 0);
-}
+void TAlsaWaveDevice::GiveBack(TWaveBuffer& Buffer) { Listener->BufferDone(Buffer); }
 
 void TAlsaWaveDevice::WaitForWake(bool NeedBuffer) {
   const std::uint32_t Seen = Wakes.load(std::memory_order_acquire);
@@ -258,33 +253,33 @@ void TAlsaWaveDevice::Run() {
     if (WriteStaged(Staged)) RoomAfterWrite = Room - Staged / FrameBytes;
   }
   // Stopping: a buffer copied in part goes back first, then what is queued, in order.
-  if (TWaveHeader* Held = Partial) {
+  if (TWaveBuffer* Held = Partial) {
     Partial = nullptr;
     PartialOffset = 0;
-    GiveBack(Held);
+    GiveBack(*Held);
   }
   GiveBackQueued();
 }
 
 // Copies queued buffers into the batch, up to Bytes, giving each back as soon as it is copied
-// whole: the owner refills it and usually queues it again from inside the notification, so one
+// whole: the owner refills it and usually queues it again from inside BufferDone, so one
 // batch can take more sound than all the owner's buffers hold. A buffer that does not fit whole is
 // copied in part and finished in the next batch. Returns the bytes staged.
 std::size_t TAlsaWaveDevice::Stage(std::size_t Bytes) {
   std::size_t StagedBytes = 0;
   while (StagedBytes < Bytes) {
-    TWaveHeader* Header = Partial ? Partial : Queue.Pop();
-    if (!Header) break;
-    const std::size_t Length = Header->dwBufferLength / FrameBytes * FrameBytes;  // whole frames
+    TWaveBuffer* Buffer = Partial ? Partial : Queue.Pop();
+    if (!Buffer) break;
+    const std::size_t Length = Buffer->Size / FrameBytes * FrameBytes;  // whole frames
     const std::size_t Part = std::min(Length - PartialOffset, Bytes - StagedBytes);
-    std::memcpy(Staging.get() + StagedBytes, Header->lpData + PartialOffset, Part);
+    std::memcpy(Staging.get() + StagedBytes, Buffer->Bytes + PartialOffset, Part);
     StagedBytes += Part;
     if (PartialOffset + Part == Length) {
       Partial = nullptr;
       PartialOffset = 0;
-      GiveBack(Header);
+      GiveBack(*Buffer);
     } else {
-      Partial = Header;
+      Partial = Buffer;
       PartialOffset += Part;
     }
   }

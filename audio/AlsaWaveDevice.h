@@ -1,7 +1,7 @@
 // The wave device on ALSA: the "default" PCM, played by a thread of the device's own.
 //
 // The device thread hands the sound to ALSA in batches of one ALSA period: when ALSA has room for
-// a period, it copies queued buffers into a staging block, giving each back with WOM_DONE as soon
+// a period, it copies queued buffers into a staging block, giving each back (BufferDone) as soon
 // as it is copied (the owner refills it there and then, and queues it again), and writes the
 // block with one call. Every write to ALSA costs system calls and wake-ups in the sound library
 // and the sound server (through PulseAudio, a few dozen), so few large writes keep playback
@@ -32,7 +32,7 @@
 
 #include "audio/SharedText.h"
 #include "audio/WaveDevice.h"
-#include "audio/WaveHeaderQueue.h"
+#include "audio/WaveBufferQueue.h"
 
 typedef struct _snd_pcm snd_pcm_t;
 typedef unsigned long snd_pcm_uframes_t;
@@ -58,9 +58,9 @@ class TAlsaWaveDevice final : public TWaveDevice {
   TAlsaWaveDevice(const TAlsaWaveDevice&) = delete;
   TAlsaWaveDevice& operator=(const TAlsaWaveDevice&) = delete;
 
-  TWaveResult Open(const TWaveFormatEx& Format, TWaveOutProc Proc, std::uintptr_t Instance) override;
+  TWaveResult Open(const TPcmFormat& Format, TWaveDeviceListener& Listener) override;
   void Start() override;
-  void Write(TWaveHeader* Header) override;
+  void Write(TWaveBuffer& Buffer) override;
   void Reset() override;
   void Close() override;
   std::uint64_t Recoveries() const override { return RecoveryCount.load(std::memory_order_relaxed); }
@@ -83,14 +83,13 @@ class TAlsaWaveDevice final : public TWaveDevice {
   void WaitForWake(bool NeedBuffer);
   void Wake();
   void StopThread();
-  void GiveBack(TWaveHeader* Header);
+  void GiveBack(TWaveBuffer& Buffer);
   void GiveBackQueued();
 
   bool IsOpen = false;      // between Open and Close; the control thread's
   snd_pcm_t* Pcm = nullptr;  // nullptr while a lost device is being looked for
-  TWaveFormatEx Format = {};
-  TWaveOutProc Proc = nullptr;
-  std::uintptr_t Instance = 0;
+  TPcmFormat Format;
+  TWaveDeviceListener* Listener = nullptr;
   unsigned FrameBytes = 0;
   unsigned long Rate = 1;  // frames per second
   int StopFd = -1;  // an eventfd, readable once a stop is requested
@@ -100,10 +99,10 @@ class TAlsaWaveDevice final : public TWaveDevice {
   std::unique_ptr<char[]> Staging;
   snd_pcm_uframes_t StagingFrames = 0;
   snd_pcm_uframes_t BatchFrames = 0;  // ALSA's period, at most StagingFrames
-  TWaveHeader* Partial = nullptr;  // a buffer larger than the room left in a batch, copied in part
+  TWaveBuffer* Partial = nullptr;  // a buffer larger than the room left in a batch, copied in part
   std::size_t PartialOffset = 0;
 
-  TWaveHeaderQueue Queue;
+  TWaveBufferQueue Queue;  // one producer at a time, see TWaveDevice
   std::thread Thread;
   std::atomic<bool> StopRequested{false};
   std::atomic<std::uint32_t> Wakes{0};  // bumped on every Write and stop request

@@ -22,6 +22,40 @@ namespace {
 std::unique_ptr<char[]> Blocks[WaveMaxBuffers];  // the buffers' bytes, owned here
 TWaveDevice* ChosenDevice = nullptr;             // nullptr: ALSA
 
+// Header i as the device sees it. Written from the header just before it is queued (while the
+// buffer is with the owner), so the headers stay what the unit goes by.
+TWaveBuffer DeviceBuffers[WaveMaxBuffers];
+
+TWaveBuffer& DeviceBufferOf(const TWaveHeader& Header) {
+  TWaveBuffer& Buffer = DeviceBuffers[&Header - WaveHeaders];
+  Buffer.Bytes = Header.lpData;
+  Buffer.Size = Header.dwBufferLength;
+  return Buffer;
+}
+
+// Hands the device's notifications to WaveOutProc as its messages.
+class TWaveOutListener final : public TWaveDeviceListener {
+ public:
+  TWaveDevice* Device = nullptr;  // the device opened with this listener; requeues go there
+
+  void Opened() override { WaveOutProc(Device, WOM_OPEN, 0, 0, 0); }
+  void BufferDone(TWaveBuffer& Buffer) override {
+    TWaveHeader* Header = &WaveHeaders[&Buffer - DeviceBuffers];
+    WaveOutProc(Device, WOM_DONE, 0, reinterpret_cast<std::uintptr_t>(Header), 0);
+  }
+  void Closed() override { WaveOutProc(Device, WOM_CLOSE, 0, 0, 0); }
+};
+
+TWaveOutListener Listener;
+
+TPcmFormat PcmFormatOf(const TWaveFormatEx& Format) {
+  TPcmFormat Pcm;
+  Pcm.SampleRate = Format.nSamplesPerSec;
+  Pcm.Channels = Format.nChannels;
+  Pcm.BitsPerSample = Format.wBitsPerSample;
+  return Pcm;
+}
+
 TWaveDevice& DeviceLayer() {
   if (ChosenDevice) return *ChosenDevice;
   static TAlsaWaveDevice Alsa;
@@ -76,7 +110,8 @@ TWaveResult WaveStart() {
   if (WaveHandle) return {false, "already playing"};  // its buffers are queued: leave them be
   WaveStopping.store(false, std::memory_order_release);
   TWaveDevice& Device = DeviceLayer();
-  TWaveResult Opened = Device.Open(WaveFormat, WaveOutProc, 0);
+  Listener.Device = &Device;  // before the device thread exists, which reads it
+  TWaveResult Opened = Device.Open(PcmFormatOf(WaveFormat), Listener);
   if (!Opened) return Opened;
   WaveHandle = &Device;
   // Priming: every buffer is filled, and all are queued, before the device may play one. Until
@@ -84,7 +119,7 @@ TWaveResult WaveStart() {
   // (the fill routine need not be re-entrant), and the queue holds the buffers in fill order.
   // The stream is the same as filling each buffer just before queuing it.
   for (int i = 0; i < WaveBufferCount; ++i) FillBuffer(WaveHeaders[i]);
-  for (int i = 0; i < WaveBufferCount; ++i) Device.Write(&WaveHeaders[i]);
+  for (int i = 0; i < WaveBufferCount; ++i) Device.Write(DeviceBufferOf(WaveHeaders[i]));
   Device.Start();
   return Opened;
 }
@@ -102,7 +137,7 @@ void WaveOutProc(TWaveDevice* Device, std::uint32_t Message, std::uintptr_t /*In
       auto* Header = reinterpret_cast<TWaveHeader*>(Param1);
       if (WaveStopping.load(std::memory_order_acquire) || !Header) break;
       FillBuffer(*Header);
-      Device->Write(Header);
+      Device->Write(DeviceBufferOf(*Header));
       break;
     }
     default:
@@ -141,6 +176,8 @@ void WaveResetUnit() {
   WaveBufferCount = 2;
   WaveHandle = nullptr;
   for (TWaveHeader& Header : WaveHeaders) Header = {};
+  for (TWaveBuffer& Buffer : DeviceBuffers) Buffer = {};
+  Listener.Device = nullptr;
   WaveStopping.store(false);
   WaveFormat = {};
   WaveBufferBytes = 0;

@@ -12,6 +12,33 @@
 #include "audio/WaveDevice.h"
 #include "runtime/Method.h"
 
+// The stream format as the unit keeps it, in the shape of the platform's wave API; WaveStart hands
+// the device its plain TPcmFormat.
+struct TWaveFormatEx {
+  std::uint16_t wFormatTag;       // WAVE_FORMAT_PCM
+  std::uint16_t nChannels;        // interleaved, left first
+  std::uint32_t nSamplesPerSec;   // frames per second
+  std::uint32_t nAvgBytesPerSec;  // nBlockAlign * nSamplesPerSec
+  std::uint16_t nBlockAlign;      // bytes per frame
+  std::uint16_t wBitsPerSample;   // 16: signed little-endian; 8: unsigned
+  std::uint16_t cbSize;           // no extra format bytes: 0
+};
+
+inline constexpr std::uint16_t WAVE_FORMAT_PCM = 1;
+
+// One buffer's header, in the same shape; header i goes to the device as a TWaveBuffer of its own.
+struct TWaveHeader {
+  char* lpData;                  // the buffer's bytes
+  std::uint32_t dwBufferLength;  // in bytes, a whole number of frames
+  std::uint32_t dwLoops;         // kept at 1: every buffer plays once
+};
+
+// The messages WaveOutProc takes: the device's Opened, BufferDone (Param1 is then the
+// TWaveHeader* of the buffer given back) and Closed.
+inline constexpr std::uint32_t WOM_OPEN = 0x3BB;
+inline constexpr std::uint32_t WOM_CLOSE = 0x3BC;
+inline constexpr std::uint32_t WOM_DONE = 0x3BD;
+
 // Fill routines get a buffer and its size in bytes and must write the whole buffer.
 using TWaveFillProc = void (*)(void* Buffer, std::int32_t Size);
 using TWaveFillMethod = TMethod<void*, std::int32_t>;
@@ -48,7 +75,7 @@ void WaveStop();
 // Stops first if the device is open, then frees the buffers.
 void WaveDone();
 
-// The device's notification routine: WOM_OPEN, WOM_DONE (Param1 = the header), WOM_CLOSE.
+// The device's notifications, as messages: WOM_OPEN, WOM_DONE (Param1 = the header), WOM_CLOSE.
 void WaveOutProc(TWaveDevice* Device, std::uint32_t Message, std::uintptr_t Instance,
                  std::uintptr_t Param1, std::uintptr_t Param2);
 

@@ -108,7 +108,6 @@ class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     SoundResetUnit();
-    Device.FirstHeader = WaveHeaders;
     WaveSetDevice(&Device);
   }
   void TearDown() override { SoundResetUnit(); }

@@ -112,12 +112,16 @@ TEST_F(AlsaSoundTest, ADeviceCanStartAgainAfterAReset) {
   WaveInit(44100, 2, 16, 1024);
   ASSERT_TRUE(WaveStart());
   ASSERT_TRUE(WaitUntil([] { return FillCount.load() >= 20; }));
-  // Reset gives every buffer back and leaves the device paused; queued again, they play again.
+  // Reset gives every buffer back and leaves the device paused; queued again (each header handed
+  // to WaveOutProc as if it had just come back: refilled, then written on the control thread while
+  // the device thread is not running), they play again.
   WaveStopping = true;
   WaveHandle->Reset();
   WaveStopping = false;
   const int FillsAtReset = FillCount.load();
-  for (int i = 0; i < WaveBufferCount; ++i) WaveHandle->Write(&WaveHeaders[i]);
+  for (int i = 0; i < WaveBufferCount; ++i) {
+    WaveOutProc(WaveHandle, WOM_DONE, 0, reinterpret_cast<std::uintptr_t>(&WaveHeaders[i]), 0);
+  }
   WaveHandle->Start();
   ASSERT_TRUE(WaitUntil([&] { return FillCount.load() >= FillsAtReset + 20; }));
   WaveDone();

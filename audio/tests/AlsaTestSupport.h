@@ -118,20 +118,20 @@ class TPulseSandbox {
   int ServerPid = 0;
 };
 
-// Forwards everything to Inner and counts the Write calls (any thread).
-class TCountingWaveDevice final : public TWaveDevice {
+// Forwards everything to Inner and counts the Write calls (any thread). It listens to Inner in
+// the owner's place and passes every notification on.
+class TCountingWaveDevice final : public TWaveDevice, private TWaveDeviceListener {
  public:
   explicit TCountingWaveDevice(TWaveDevice& Inner) : Inner(Inner) {}
 
-  TWaveResult Open(const TWaveFormatEx& Format, TWaveOutProc Proc, std::uintptr_t Instance) override {
-    OuterProc = Proc;
-    OuterInstance = Instance;
-    return Inner.Open(Format, &Forward, reinterpret_cast<std::uintptr_t>(this));
+  TWaveResult Open(const TPcmFormat& Format, TWaveDeviceListener& Listener) override {
+    Outer = &Listener;
+    return Inner.Open(Format, *this);
   }
   void Start() override { Inner.Start(); }
-  void Write(TWaveHeader* Header) override {
+  void Write(TWaveBuffer& Buffer) override {
     Writes.fetch_add(1, std::memory_order_relaxed);
-    Inner.Write(Header);
+    Inner.Write(Buffer);
   }
   void Reset() override { Inner.Reset(); }
   void Close() override { Inner.Close(); }
@@ -141,14 +141,11 @@ class TCountingWaveDevice final : public TWaveDevice {
   std::atomic<int> Writes{0};
 
  private:
-  // Notifications name this wrapper as the device, so requeues come back through Write above.
-  static void Forward(TWaveDevice*, std::uint32_t Message, std::uintptr_t Instance,
-                      std::uintptr_t Param1, std::uintptr_t Param2) {
-    auto* Self = reinterpret_cast<TCountingWaveDevice*>(Instance);
-    Self->OuterProc(Self, Message, Self->OuterInstance, Param1, Param2);
-  }
+  // The owner opened this wrapper, so its requeues come back through Write above.
+  void Opened() override { Outer->Opened(); }
+  void BufferDone(TWaveBuffer& Buffer) override { Outer->BufferDone(Buffer); }
+  void Closed() override { Outer->Closed(); }
 
   TWaveDevice& Inner;
-  TWaveOutProc OuterProc = nullptr;
-  std::uintptr_t OuterInstance = 0;
+  TWaveDeviceListener* Outer = nullptr;
 };

@@ -2,6 +2,7 @@
 // bytes, and gives buffers back only when the test says so, on the test's own thread.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -12,28 +13,28 @@
 class TFakeWaveDevice final : public TWaveDevice {
  public:
   struct TWrite {
-    TWaveHeader* Header;
+    TWaveBuffer* Buffer;
     std::vector<char> Bytes;  // as they were when queued
   };
 
   // Set before Open to make it fail with this reason.
   std::string OpenFailure;
 
-  std::vector<std::string> Calls;  // "Open", "Start", "Write 2" (header index), "Reset", "Close"
+  // "Open", "Start", "Write 2", "Reset", "Close". Buffers are numbered in the order the device
+  // first saw them, from 0, for as long as the device lives.
+  std::vector<std::string> Calls;
   std::vector<TWrite> Writes;
-  std::deque<TWaveHeader*> Queued;
+  std::deque<TWaveBuffer*> Queued;
   bool Started = false;
   std::uint64_t RecoveryCount = 0;
-  const TWaveHeader* FirstHeader = nullptr;  // to name headers by index in Calls
+  TPcmFormat Format;
 
-  TWaveResult Open(const TWaveFormatEx& NewFormat, TWaveOutProc NewProc,
-                   std::uintptr_t NewInstance) override {
+  TWaveResult Open(const TPcmFormat& NewFormat, TWaveDeviceListener& NewListener) override {
     Calls.push_back("Open");
     if (!OpenFailure.empty()) return {false, OpenFailure};
     Format = NewFormat;
-    Proc = NewProc;
-    Instance = NewInstance;
-    Proc(this, WOM_OPEN, Instance, 0, 0);
+    Listener = &NewListener;
+    Listener->Opened();
     return {};
   }
 
@@ -42,23 +43,23 @@ class TFakeWaveDevice final : public TWaveDevice {
     Started = true;
   }
 
-  void Write(TWaveHeader* Header) override {
-    Calls.push_back("Write " + std::to_string(FirstHeader ? Header - FirstHeader : 0));
-    Writes.push_back({Header, std::vector<char>(Header->lpData, Header->lpData + Header->dwBufferLength)});
-    Queued.push_back(Header);
+  void Write(TWaveBuffer& Buffer) override {
+    Calls.push_back("Write " + std::to_string(NumberOf(Buffer)));
+    Writes.push_back({&Buffer, std::vector<char>(Buffer.Bytes, Buffer.Bytes + Buffer.Size)});
+    Queued.push_back(&Buffer);
   }
 
   void Reset() override {
     Calls.push_back("Reset");
     Started = false;
-    std::deque<TWaveHeader*> Back;
+    std::deque<TWaveBuffer*> Back;
     Back.swap(Queued);  // give back only what was queued, even if the owner requeues
-    for (TWaveHeader* Header : Back) Done(Header);
+    for (TWaveBuffer* Buffer : Back) Done(*Buffer);
   }
 
   void Close() override {
     Calls.push_back("Close");
-    Proc(this, WOM_CLOSE, Instance, 0, 0);
+    Listener->Closed();
   }
 
   std::uint64_t Recoveries() const override { return RecoveryCount; }
@@ -68,18 +69,21 @@ class TFakeWaveDevice final : public TWaveDevice {
 
   // The device finished the oldest queued buffer and gives it back.
   void PlayOne() {
-    TWaveHeader* Header = Queued.front();
+    TWaveBuffer* Buffer = Queued.front();
     Queued.pop_front();
-    Done(Header);
+    Done(*Buffer);
   }
 
-  void Done(TWaveHeader* Header) {
-    Proc(this, WOM_DONE, Instance, reinterpret_cast<std::uintptr_t>(Header), 0);
-  }
-
-  TWaveFormatEx Format = {};
+  void Done(TWaveBuffer& Buffer) { Listener->BufferDone(Buffer); }
 
  private:
-  TWaveOutProc Proc = nullptr;
-  std::uintptr_t Instance = 0;
+  std::size_t NumberOf(const TWaveBuffer& Buffer) {
+    const auto Found = std::find(Seen.begin(), Seen.end(), &Buffer);
+    if (Found != Seen.end()) return static_cast<std::size_t>(Found - Seen.begin());
+    Seen.push_back(&Buffer);
+    return Seen.size() - 1;
+  }
+
+  TWaveDeviceListener* Listener = nullptr;
+  std::vector<const TWaveBuffer*> Seen;
 };

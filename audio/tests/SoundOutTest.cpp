@@ -27,7 +27,6 @@ class SoundOutTest : public ::testing::Test {
  protected:
   void SetUp() override {
     SoundResetUnit();
-    Device.FirstHeader = WaveHeaders;
     WaveSetDevice(&Device);
   }
   void TearDown() override { SoundResetUnit(); }
@@ -48,11 +47,12 @@ TEST_F(SoundOutTest, StartPlaysFourBuffersOf1024StereoFrames) {
   EXPECT_EQ(WaveBufferCount, 4);
   EXPECT_EQ(WaveFillProc, &SoundFill);
   EXPECT_FALSE(WaveFillMethod);
-  EXPECT_EQ(Device.Format.nSamplesPerSec, 44100u);
-  EXPECT_EQ(Device.Format.nChannels, 2);
-  EXPECT_EQ(Device.Format.wBitsPerSample, 16);
-  EXPECT_EQ(Device.Format.nBlockAlign, 4);
-  EXPECT_EQ(Device.Format.nAvgBytesPerSec, 176400u);
+  EXPECT_EQ(Device.Format.SampleRate, 44100u);
+  EXPECT_EQ(Device.Format.Channels, 2);
+  EXPECT_EQ(Device.Format.BitsPerSample, 16);
+  EXPECT_EQ(Device.Format.BytesPerFrame(), 4u);
+  EXPECT_EQ(WaveFormat.nBlockAlign, 4);
+  EXPECT_EQ(WaveFormat.nAvgBytesPerSec, 176400u);
   EXPECT_EQ(WaveBufferBytes, 4096);
   EXPECT_EQ(Device.Writes.size(), 4u);
   EXPECT_TRUE(Device.Started);
@@ -81,7 +81,7 @@ TEST_F(SoundOutTest, TheHookRendersOnceIntoEachClearedBuffer) {
   EXPECT_EQ(Renderer.DirtyBuffers, 0);  // cleared although they held the previous render
   std::int16_t Expected = 1;
   for (std::size_t i = 0; i < Device.Writes.size(); ++i) {
-    EXPECT_EQ(reinterpret_cast<char*>(Renderer.Targets[i]), Device.Writes[i].Header->lpData);
+    EXPECT_EQ(reinterpret_cast<char*>(Renderer.Targets[i]), Device.Writes[i].Buffer->Bytes);
     std::vector<std::int16_t> Samples(2048);
     std::memcpy(Samples.data(), Device.Writes[i].Bytes.data(), 4096);
     for (std::int16_t s : Samples) ASSERT_EQ(s, Expected++) << "buffer " << i;

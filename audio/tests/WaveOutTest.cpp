@@ -26,7 +26,6 @@ class WaveOutTest : public ::testing::Test {
  protected:
   void SetUp() override {
     WaveResetUnit();
-    Device.FirstHeader = WaveHeaders;
     WaveSetDevice(&Device);
     Log = &Fills;
   }
@@ -108,10 +107,16 @@ TEST_F(WaveOutTest, StartFillsEveryBufferBeforeQueuingAnyAndPlaysAfterwards) {
                                                      "Write 3", "Start"}));
   EXPECT_EQ(Fills.Calls, std::vector<std::string>(4, "proc 4096"));
   ASSERT_EQ(Device.Writes.size(), 4u);
-  for (int i = 0; i < 4; ++i) {  // buffer i holds fill i
-    EXPECT_EQ(Device.Writes[i].Header, &WaveHeaders[i]);
+  for (int i = 0; i < 4; ++i) {  // the device's buffer i is header i's, and holds fill i
+    EXPECT_EQ(Device.Writes[i].Buffer->Bytes, WaveHeaders[i].lpData);
+    EXPECT_EQ(Device.Writes[i].Buffer->Size, WaveHeaders[i].dwBufferLength);
     EXPECT_EQ(Device.Writes[i].Bytes, std::vector<char>(4096, char(i + 1)));
   }
+  // The device gets the unit's format in its own terms.
+  EXPECT_EQ(Device.Format.SampleRate, 44100u);
+  EXPECT_EQ(Device.Format.Channels, 2);
+  EXPECT_EQ(Device.Format.BitsPerSample, 16);
+  EXPECT_EQ(Device.Format.BytesPerFrame(), WaveFormat.nBlockAlign);
   EXPECT_TRUE(WaveDeviceOpen);
   EXPECT_EQ(WaveHandle, &Device);
 }
@@ -154,6 +159,7 @@ TEST_F(WaveOutTest, AReturnedBufferIsRefilledAndQueuedAgain) {
                                                      "Write 1"}));
   ASSERT_EQ(Device.Writes.size(), 8u);
   for (std::size_t i = 0; i < 8; ++i) {  // the stream goes on in fill order
+    EXPECT_EQ(Device.Writes[i].Buffer->Bytes, WaveHeaders[i % 3].lpData) << i;
     EXPECT_EQ(Device.Writes[i].Bytes, std::vector<char>(4096, char(i + 1))) << i;
   }
 }
@@ -174,6 +180,25 @@ TEST_F(WaveOutTest, AnEmptyReturnedHeaderIsIgnored) {
   WaveOutProc(&Device, WOM_DONE, 0, 0, 0);
   EXPECT_EQ(Fills.Calls.size(), 2u);
   EXPECT_EQ(Device.Writes.size(), 2u);
+}
+
+// WaveOutProc queues the header it is given on the device it is given, as the device's buffer
+// for that header; other messages only mark the device open or closed.
+TEST_F(WaveOutTest, TheMessageRoutineRequeuesTheHeaderItIsGivenOnTheDeviceItIsGiven) {
+  InitStereo(3);
+  ASSERT_TRUE(WaveStart());
+  TFakeWaveDevice Other;
+  WaveOutProc(&Other, WOM_DONE, 0, reinterpret_cast<std::uintptr_t>(&WaveHeaders[2]), 0);
+  EXPECT_EQ(Device.Writes.size(), 3u);
+  ASSERT_EQ(Other.Writes.size(), 1u);
+  EXPECT_EQ(Other.Writes[0].Buffer->Bytes, WaveHeaders[2].lpData);
+  EXPECT_EQ(Other.Writes[0].Bytes, std::vector<char>(4096, char(4)));  // the fourth fill
+  EXPECT_EQ(Device.Writes[2].Buffer, Other.Writes[0].Buffer);
+  WaveOutProc(&Other, WOM_CLOSE, 0, 0, 0);
+  EXPECT_FALSE(WaveDeviceOpen);
+  WaveOutProc(&Other, WOM_OPEN, 0, 0, 0);
+  EXPECT_TRUE(WaveDeviceOpen);
+  EXPECT_EQ(Other.Calls, std::vector<std::string>{"Write 0"});
 }
 
 TEST_F(WaveOutTest, StopResetsWithoutRequeuingAndCloses) {
