@@ -60,9 +60,6 @@ void TAnalogMultiVoiceEngine::SetThreads(int Count) {
 }
 
 int TAnalogMultiVoiceEngine::Threads() const { return Work->Threads; }
-std::int32_t TAnalogMultiVoiceEngine::TickFrames() const {
-  return static_cast<std::int32_t>(SampleRate / ((Tempo / 60.0) * 16.0));
-}
 
 // Calls Body(Sums, Done, Run) for the ring slots of frames From .. From + Count - 1 in at most two
 // runs of consecutive slots: Sums points to the first slot's left sum, Done frames come before
@@ -77,8 +74,21 @@ void TAnalogMultiVoiceEngine::ForRingRuns(std::int64_t From, std::int32_t Count,
   }
 }
 
+// The frames rendered but not yet delivered stay below Frames + Tick once the ticks a request
+// needs are rendered, so the ring holds them while Frames + Tick <= RingFrames + 1. A longer
+// request is served in parts of that size, each as a call of its own: the ticks, their hook calls
+// and the bytes are those of the same frames asked for in smaller calls. The tick length is read
+// once per call, as before.
 void TAnalogMultiVoiceEngine::Render(std::int16_t* Out, std::int32_t Frames) {
   const std::int32_t Tick = TickFrames();
+  const std::int32_t Room = RingFrames + 1 - Tick;
+  for (; Frames > Room; Frames -= Room, Out += 2 * Room) RenderFromRing(Out, Room, Tick);
+  if (Frames > 0) RenderFromRing(Out, Frames, Tick);
+}
+
+// Renders the ticks that Frames more frames need, then delivers them; Frames is 1 to
+// RingFrames + 1 - Tick.
+void TAnalogMultiVoiceEngine::RenderFromRing(std::int16_t* Out, std::int32_t Frames, std::int32_t Tick) {
   while (ReadPos + Frames > WritePos) RenderTick(Tick);
 
   const double Scale = MasterVolume;
