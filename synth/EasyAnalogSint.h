@@ -24,7 +24,8 @@ class TAnalogMultiVoiceEngine {
   ~TAnalogMultiVoiceEngine();
 
   // Fills Out with Frames stereo frames, rendering whole ticks as needed; Frames <= 0 renders
-  // nothing. Not re-entrant: two calls must never overlap.
+  // nothing. Any count is served: one that would not fit the ring beside a tick is rendered in
+  // parts, with the same bytes. Not re-entrant: two calls must never overlap.
   void Render(std::int16_t* Out, std::int32_t Frames);
 
   // Copies the parameters and the requests of voice Src to voice Dest; Dest's state is kept.
@@ -47,7 +48,6 @@ class TAnalogMultiVoiceEngine {
   // always fits the scratch buffers, which are sized once and never on the audio thread.
   class TTempo {
    public:
-    constexpr explicit TTempo(std::int32_t Bpm) : Bpm(Bpm) {}
     constexpr TTempo& operator=(std::int32_t Value) {
       if (AcceptsTempo(Value)) Bpm = Value;
       return *this;
@@ -55,6 +55,8 @@ class TAnalogMultiVoiceEngine {
     constexpr operator std::int32_t() const { return Bpm; }
 
    private:
+    friend class TAnalogMultiVoiceEngine;  // sets the first tempo
+    constexpr explicit TTempo(std::int32_t Bpm) : Bpm(Bpm) {}
     std::int32_t Bpm;
   };
 

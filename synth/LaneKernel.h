@@ -28,6 +28,14 @@
 
 namespace {
 
+// Isa's vector of doubles, lane mask and vector of integers, for the helpers' signatures.
+template <class Isa>
+using TVec = typename Isa::V;
+template <class Isa>
+using TMask = typename Isa::M;
+template <class Isa>
+using TInts = typename Isa::I;
+
 template <int... k>
 struct TPackList {};
 template <int N, int... k>
@@ -163,7 +171,7 @@ template <class Isa>
 // Clamps to 0..1 exactly as the reference: a value not >= 0 (NaN included) becomes +0, a value
 // above 1 becomes 1; -0 stays -0.
 template <class Isa>
-[[gnu::always_inline]] inline typename Isa::V UnitClamp(typename Isa::V Value) {
+[[gnu::always_inline]] inline TVec<Isa> UnitClamp(TVec<Isa> Value) {
   const auto Zero = Isa::Set(0.0);
   return Isa::Min(Isa::Set(1.0), Isa::Keep(Isa::Ge(Value, Zero), Value));
 }
@@ -181,29 +189,28 @@ constexpr double FinishLevel = 0.00001;
 
 // o1, the main oscillator's triangle in 0..1, from its exact integer t1: t1 / 32768, exact.
 template <class Isa>
-[[gnu::always_inline]] inline typename Isa::V Oscillator1(typename Isa::I t1) {
+[[gnu::always_inline]] inline TVec<Isa> Oscillator1(TInts<Isa> t1) {
   return Isa::Mul(Isa::ToDouble(t1), Isa::Set(1.0 / 32768.0));
 }
 
 // The cutoff: CutoffLevel * CutoffEnvDepth + o2 * CutoffOsc2Depth (+ o3 * CutoffOsc3Depth with
 // WithOsc3), rounded to float and clamped. o2 and o3 are the scaled integers of StepFrame.
 template <class Isa, bool WithOsc3>
-[[gnu::always_inline]] inline typename Isa::V Cutoff(const TPack<Isa>& P, typename Isa::V o2,
-                                                     typename Isa::V o3 = Isa::Set(0.0)) {
-  typename Isa::V Sum = Isa::Add(P.CutoffFromEnvelope, Isa::Mul(o2, P.CutoffOsc2Depth));
+[[gnu::always_inline]] inline TVec<Isa> Cutoff(const TPack<Isa>& P, TVec<Isa> o2, TVec<Isa> o3 = Isa::Set(0.0)) {
+  TVec<Isa> Sum = Isa::Add(P.CutoffFromEnvelope, Isa::Mul(o2, P.CutoffOsc2Depth));
   if constexpr (WithOsc3) Sum = Isa::Add(Sum, Isa::Mul(o3, P.CutoffOsc3Depth));
   return UnitClamp<Isa>(Isa::RoundToFloat(Sum));
 }
 
 // The pulse on its rising edge, Above = o1 - W (0 <= Above < EdgeWidth): Above / EdgeWidth.
 template <class Isa>
-[[gnu::always_inline]] inline typename Isa::V EdgePulse(typename Isa::V Above) {
+[[gnu::always_inline]] inline TVec<Isa> EdgePulse(TVec<Isa> Above) {
   return Isa::RoundToFloat(Isa::Div(Above, Isa::Set(EdgeWidth)));
 }
 
 // The filter's input from the pulse p and the width W: p + W - 1.
 template <class Isa>
-[[gnu::always_inline]] inline typename Isa::V FilterInput(typename Isa::V p, typename Isa::V W) {
+[[gnu::always_inline]] inline TVec<Isa> FilterInput(TVec<Isa> p, TVec<Isa> W) {
   return Isa::RoundToFloat(Isa::Sub(Isa::Add(p, W), Isa::Set(1.0)));
 }
 
@@ -211,44 +218,42 @@ template <class Isa>
 // the edge are thresholds on the integer t1, and off the edge x takes one of two precomputed
 // values. The division is only needed, and only done, when some lane is on the edge.
 template <class Isa>
-[[gnu::always_inline]] inline typename Isa::V FilterInputForConstantW(const TPack<Isa>& P, typename Isa::I t1) {
+[[gnu::always_inline]] inline TVec<Isa> FilterInputForConstantW(const TPack<Isa>& P, TInts<Isa> t1) {
   const auto AboveW = Isa::GtI(t1, P.WThreshold);
   const auto OnEdge = Isa::And(AboveW, Isa::GtI(P.EdgeEnd, t1));
-  const typename Isa::V x = Isa::Select(AboveW, P.XAbove, P.XBelow);
+  const TVec<Isa> x = Isa::Select(AboveW, P.XAbove, P.XBelow);
   if (!Isa::Any(OnEdge)) return x;
-  const typename Isa::V p = EdgePulse<Isa>(Isa::Sub(Oscillator1<Isa>(t1), P.W));
+  const TVec<Isa> p = EdgePulse<Isa>(Isa::Sub(Oscillator1<Isa>(t1), P.W));
   return Isa::Select(OnEdge, FilterInput<Isa>(p, P.W), x);
 }
 
 // Two-pole low-pass: the position moves with the velocity just updated.
 template <class Isa>
-[[gnu::always_inline]] inline void StepFilter(const TPack<Isa>& P, typename Isa::V x, typename Isa::V C,
-                                              typename Isa::V& Pos, typename Isa::V& Vel) {
+[[gnu::always_inline]] inline void StepFilter(const TPack<Isa>& P, TVec<Isa> x, TVec<Isa> C,
+                                              TVec<Isa>& Pos, TVec<Isa>& Vel) {
   Vel = Isa::RoundToFloat(Isa::Add(Isa::Mul(Isa::Sub(x, Pos), C), Vel));
   Pos = Isa::RoundToFloat(Isa::Mul(Isa::Add(Pos, Vel), P.Damping));
 }
 
 // The symmetric clipper's limits, without the scaling back up of a clip level below 3.
 template <class Isa>
-[[gnu::always_inline]] inline typename Isa::V Clip(const TPack<Isa>& P, typename Isa::V Pos) {
-  const typename Isa::V y = Isa::Min(P.ClipLevel, Pos);  // y > ClipLevel ? ClipLevel : y
-  return Isa::Max(P.NegClipLevel, y);                    // -ClipLevel > y ? -ClipLevel : y
+[[gnu::always_inline]] inline TVec<Isa> Clip(const TPack<Isa>& P, TVec<Isa> Pos) {
+  const TVec<Isa> y = Isa::Min(P.ClipLevel, Pos);  // y > ClipLevel ? ClipLevel : y
+  return Isa::Max(P.NegClipLevel, y);              // -ClipLevel > y ? -ClipLevel : y
 }
 
 // The smoothing stage's next output for the clipper's output y.
 template <class Isa>
-[[gnu::always_inline]] inline typename Isa::V SmoothTone(const TPack<Isa>& P, typename Isa::V y,
-                                                         typename Isa::V ToneLevel) {
+[[gnu::always_inline]] inline TVec<Isa> SmoothTone(const TPack<Isa>& P, TVec<Isa> y, TVec<Isa> ToneLevel) {
   return Isa::RoundToFloat(Isa::Add(Isa::Mul(Isa::Sub(y, ToneLevel), P.Tone), ToneLevel));
 }
 
 // The frame's samples, truncated to int32: the amplitude A = (ToneLevel - 0.5) * AmpLevel *
 // Volume * 65000, shared out by the pan.
 template <class Isa>
-[[gnu::always_inline]] inline void StereoSample(const TPack<Isa>& P, typename Isa::V ToneLevel,
-                                                typename Isa::V AmpLevel, typename Isa::I& Left,
-                                                typename Isa::I& Right) {
-  const typename Isa::V A = Isa::RoundToFloat(Isa::Mul(
+[[gnu::always_inline]] inline void StereoSample(const TPack<Isa>& P, TVec<Isa> ToneLevel, TVec<Isa> AmpLevel,
+                                                TInts<Isa>& Left, TInts<Isa>& Right) {
+  const TVec<Isa> A = Isa::RoundToFloat(Isa::Mul(
       Isa::Mul(Isa::Mul(Isa::Sub(ToneLevel, Isa::Set(0.5)), AmpLevel), P.Volume), Isa::Set(65000.0)));
   Left = Isa::Trunc(Isa::Mul(A, P.Pan));
   Right = Isa::Trunc(Isa::Mul(P.OneMinusPan, A));
@@ -261,10 +266,10 @@ template <class Isa>
 // Finished the pack's. Returns whether the step kept every level's bits and handed no lane over:
 // the next steps would then repeat it forever.
 template <class Isa>
-[[gnu::always_inline]] inline bool StepEnvelope(const TPack<Isa>& P, int e, bool AnyHeld, typename Isa::V& Level,
-                                                typename Isa::V& Target, typename Isa::V& Rate,
-                                                typename Isa::M& Attack, typename Isa::M& Finished) {
-  typename Isa::V Next = Isa::RoundToFloat(Isa::Add(Isa::Mul(Isa::Sub(Target, Level), Rate), Level));
+[[gnu::always_inline]] inline bool StepEnvelope(const TPack<Isa>& P, int e, bool AnyHeld, TVec<Isa>& Level,
+                                                TVec<Isa>& Target, TVec<Isa>& Rate, TMask<Isa>& Attack,
+                                                TMask<Isa>& Finished) {
+  TVec<Isa> Next = Isa::RoundToFloat(Isa::Add(Isa::Mul(Isa::Sub(Target, Level), Rate), Level));
   if (AnyHeld) Next = Isa::Select(P.Held[e], Level, Next);
   bool HandedOver = false;
   if (Isa::Any(Attack)) {
@@ -309,7 +314,7 @@ template <class Isa>
 // One frame of one pack; returns the left and right samples as sign-extended low 16 bits.
 template <class Isa>
 [[gnu::always_inline]] inline void StepFrame(TPack<Isa>& P, bool AnyClipDivides, bool AnyHeld,
-                                             typename Isa::I& Left, typename Isa::I& Right) {
+                                             TInts<Isa>& Left, TInts<Isa>& Right) {
   using V = typename Isa::V;
   const V Half = Isa::Set(0.5);
 
@@ -395,7 +400,7 @@ template <class Isa>
 // Phase after Frames steps of Step, as that many additions modulo 2^32 leave it. Oscillator 3 is
 // not heard in the steady state, so its phase moves on once per block instead of every frame.
 template <class Isa>
-typename Isa::I AdvancedPhase(typename Isa::I Phase, typename Isa::I Step, std::int32_t Frames) {
+TInts<Isa> AdvancedPhase(TInts<Isa> Phase, TInts<Isa> Step, std::int32_t Frames) {
   alignas(64) std::uint32_t p[Isa::Lanes], d[Isa::Lanes];
   Isa::StoreU32(p, Phase);
   Isa::StoreU32(d, Step);
@@ -468,7 +473,7 @@ template <class Isa, int K, bool AmpMoving, typename TSink>
         TState& s = S[k];
         s.ToneLevel = SmoothTone<Isa>(P, Clip<Isa>(P, Pos[i][k]), s.ToneLevel);
         StereoSample<Isa>(P, s.ToneLevel, s.Level0, Left[k], Right[k]);
-        if constexpr (AmpMoving) {  // a block in the steady state holds no stage
+        if constexpr (AmpMoving) {  // no lane of a steady block is in a held stage
           const bool Same = StepEnvelope<Isa>(P, 0, false, s.Level0, s.Target0, s.Rate0, s.Attack0, s.Finished);
           s.Frozen0 = s.Frozen0 || Same;
           AllFrozen = AllFrozen && s.Frozen0;

@@ -113,9 +113,10 @@ using EngineBoundsEachSet = TLaneSetTest;
 // The longest tick fills the tick scratch of the reference and of every lane renderer to its
 // last frame; the shortest makes a tick of every frame.
 TEST_P(EngineBoundsEachSet, TheLongestAndShortestTicksRenderTheReferenceBytes) {
+  const std::vector<std::int32_t> LongTicks = {2041, 2041, 1, 2040, 2041, 2041};  // 2041 frames each
+  const std::vector<std::int32_t> OneFrameTicks = {1, 300, 299};
   for (std::int32_t Tempo : {81, 165375}) {
-    const std::vector<std::int32_t> Calls =
-        Tempo == 81 ? std::vector<std::int32_t>{2041, 2041, 1, 2040, 2041, 2041} : std::vector<std::int32_t>{1, 300, 299};
+    const std::vector<std::int32_t>& Calls = Tempo == 81 ? LongTicks : OneFrameTicks;
     const TPlayed Reference = Play(TLaneSet::Scalar, 1, Tempo, Calls);
     for (int Threads : {1, 2}) {
       const std::string Where = "tempo " + std::to_string(Tempo) + ", " + std::to_string(Threads) + " thread(s)";
