@@ -28,6 +28,14 @@
 
 namespace {
 
+// Isa's vector of doubles, lane mask and vector of integers, for the helpers' signatures.
+template <class Isa>
+using TVec = typename Isa::V;
+template <class Isa>
+using TMask = typename Isa::M;
+template <class Isa>
+using TInts = typename Isa::I;
+
 template <int... k>
 struct TPackList {};
 template <int N, int... k>
@@ -163,9 +171,121 @@ template <class Isa>
 // Clamps to 0..1 exactly as the reference: a value not >= 0 (NaN included) becomes +0, a value
 // above 1 becomes 1; -0 stays -0.
 template <class Isa>
-[[gnu::always_inline]] inline typename Isa::V UnitClamp(typename Isa::V Value) {
+[[gnu::always_inline]] inline TVec<Isa> UnitClamp(TVec<Isa> Value) {
   const auto Zero = Isa::Set(0.0);
   return Isa::Min(Isa::Set(1.0), Isa::Keep(Isa::Ge(Value, Zero), Value));
+}
+
+// The formulas of one frame, each written once: StepFrame (any pack) and SteadyFrames (packs in
+// the steady state) compose them, and inlined they cost nothing over writing them out.
+
+// Width of the pulse's rising edge, as a share of the triangle's 0..1.
+constexpr double EdgeWidth = 0.02;
+// An envelope in attack hands over to decay at this level, compared with the double (so the
+// float nearest 0.9, just below it, stays in attack); an amplitude envelope in release finishes
+// the voice below FinishLevel, likewise compared at full precision.
+constexpr double HandOverLevel = 0.9;
+constexpr double FinishLevel = 0.00001;
+
+// o1, the main oscillator's triangle in 0..1, from its exact integer t1: t1 / 32768, exact.
+template <class Isa>
+[[gnu::always_inline]] inline TVec<Isa> Oscillator1(TInts<Isa> t1) {
+  return Isa::Mul(Isa::ToDouble(t1), Isa::Set(1.0 / 32768.0));
+}
+
+// The cutoff: CutoffLevel * CutoffEnvDepth + o2 * CutoffOsc2Depth (+ o3 * CutoffOsc3Depth with
+// WithOsc3), rounded to float and clamped. o2 and o3 are the scaled integers of StepFrame.
+template <class Isa, bool WithOsc3>
+[[gnu::always_inline]] inline TVec<Isa> Cutoff(const TPack<Isa>& P, TVec<Isa> o2, TVec<Isa> o3 = Isa::Set(0.0)) {
+  TVec<Isa> Sum = Isa::Add(P.CutoffFromEnvelope, Isa::Mul(o2, P.CutoffOsc2Depth));
+  if constexpr (WithOsc3) Sum = Isa::Add(Sum, Isa::Mul(o3, P.CutoffOsc3Depth));
+  return UnitClamp<Isa>(Isa::RoundToFloat(Sum));
+}
+
+// The pulse on its rising edge, Above = o1 - W (0 <= Above < EdgeWidth): Above / EdgeWidth.
+template <class Isa>
+[[gnu::always_inline]] inline TVec<Isa> EdgePulse(TVec<Isa> Above) {
+  return Isa::RoundToFloat(Isa::Div(Above, Isa::Set(EdgeWidth)));
+}
+
+// The filter's input from the pulse p and the width W: p + W - 1.
+template <class Isa>
+[[gnu::always_inline]] inline TVec<Isa> FilterInput(TVec<Isa> p, TVec<Isa> W) {
+  return Isa::RoundToFloat(Isa::Sub(Isa::Add(p, W), Isa::Set(1.0)));
+}
+
+// The filter's input while W is constant (PrepareConstantW has set the thresholds): o1 > W and
+// the edge are thresholds on the integer t1, and off the edge x takes one of two precomputed
+// values. The division is only needed, and only done, when some lane is on the edge.
+template <class Isa>
+[[gnu::always_inline]] inline TVec<Isa> FilterInputForConstantW(const TPack<Isa>& P, TInts<Isa> t1) {
+  const auto AboveW = Isa::GtI(t1, P.WThreshold);
+  const auto OnEdge = Isa::And(AboveW, Isa::GtI(P.EdgeEnd, t1));
+  const TVec<Isa> x = Isa::Select(AboveW, P.XAbove, P.XBelow);
+  if (!Isa::Any(OnEdge)) return x;
+  const TVec<Isa> p = EdgePulse<Isa>(Isa::Sub(Oscillator1<Isa>(t1), P.W));
+  return Isa::Select(OnEdge, FilterInput<Isa>(p, P.W), x);
+}
+
+// Two-pole low-pass: the position moves with the velocity just updated.
+template <class Isa>
+[[gnu::always_inline]] inline void StepFilter(const TPack<Isa>& P, TVec<Isa> x, TVec<Isa> C,
+                                              TVec<Isa>& Pos, TVec<Isa>& Vel) {
+  Vel = Isa::RoundToFloat(Isa::Add(Isa::Mul(Isa::Sub(x, Pos), C), Vel));
+  Pos = Isa::RoundToFloat(Isa::Mul(Isa::Add(Pos, Vel), P.Damping));
+}
+
+// The symmetric clipper's limits, without the scaling back up of a clip level below 3.
+template <class Isa>
+[[gnu::always_inline]] inline TVec<Isa> Clip(const TPack<Isa>& P, TVec<Isa> Pos) {
+  const TVec<Isa> y = Isa::Min(P.ClipLevel, Pos);  // y > ClipLevel ? ClipLevel : y
+  return Isa::Max(P.NegClipLevel, y);              // -ClipLevel > y ? -ClipLevel : y
+}
+
+// The smoothing stage's next output for the clipper's output y.
+template <class Isa>
+[[gnu::always_inline]] inline TVec<Isa> SmoothTone(const TPack<Isa>& P, TVec<Isa> y, TVec<Isa> ToneLevel) {
+  return Isa::RoundToFloat(Isa::Add(Isa::Mul(Isa::Sub(y, ToneLevel), P.Tone), ToneLevel));
+}
+
+// The frame's samples, truncated to int32: the amplitude A = (ToneLevel - 0.5) * AmpLevel *
+// Volume * 65000, shared out by the pan.
+template <class Isa>
+[[gnu::always_inline]] inline void StereoSample(const TPack<Isa>& P, TVec<Isa> ToneLevel, TVec<Isa> AmpLevel,
+                                                TInts<Isa>& Left, TInts<Isa>& Right) {
+  const TVec<Isa> A = Isa::RoundToFloat(Isa::Mul(
+      Isa::Mul(Isa::Mul(Isa::Sub(ToneLevel, Isa::Set(0.5)), AmpLevel), P.Volume), Isa::Set(65000.0)));
+  Left = Isa::Trunc(Isa::Mul(A, P.Pan));
+  Right = Isa::Trunc(Isa::Mul(P.OneMinusPan, A));
+}
+
+// One step of envelope e's lanes, after the sample: level = (target - level) * rate + level in
+// every stage (held lanes, looked at only with AnyHeld, keep theirs). Lanes in attack hand over
+// to decay at HandOverLevel; for the amplitude envelope (e = 0), lanes in release that fall below
+// FinishLevel finish the voice. Level, Target, Rate and Attack are the envelope's running state,
+// Finished the pack's. Returns whether the step kept every level's bits and handed no lane over:
+// the next steps would then repeat it forever.
+template <class Isa>
+[[gnu::always_inline]] inline bool StepEnvelope(const TPack<Isa>& P, int e, bool AnyHeld, TVec<Isa>& Level,
+                                                TVec<Isa>& Target, TVec<Isa>& Rate, TMask<Isa>& Attack,
+                                                TMask<Isa>& Finished) {
+  TVec<Isa> Next = Isa::RoundToFloat(Isa::Add(Isa::Mul(Isa::Sub(Target, Level), Rate), Level));
+  if (AnyHeld) Next = Isa::Select(P.Held[e], Level, Next);
+  bool HandedOver = false;
+  if (Isa::Any(Attack)) {
+    const auto HandOver = Isa::And(Attack, Isa::Ge(Next, Isa::Set(HandOverLevel)));
+    if (Isa::Any(HandOver)) {
+      Attack = Isa::AndNot(HandOver, Attack);
+      Target = Isa::Select(HandOver, P.Sustain[e], Target);
+      Rate = Isa::Select(HandOver, P.DecayRate[e], Rate);
+      HandedOver = true;
+    }
+  }
+  if (e == 0 && Isa::Any(P.Release))
+    Finished = Isa::Or(Finished, Isa::And(P.Release, Isa::Lt(Next, Isa::Set(FinishLevel))));
+  const bool Same = !HandedOver && Isa::SameBits(Next, Level);
+  Level = Next;
+  return Same;
 }
 
 // Once W stops changing: x for p = 0 and for p = 1 (the only values p takes off the edge), and
@@ -174,17 +294,16 @@ template <class Isa>
 // first t1 where it is no longer below 0.02, found next to its estimate per lane.
 template <class Isa>
 [[gnu::noinline]] void PrepareConstantW(TPack<Isa>& P) {
-  const typename Isa::V One = Isa::Set(1.0);
-  P.XBelow = Isa::RoundToFloat(Isa::Sub(Isa::Add(Isa::Set(0.0), P.W), One));
-  P.XAbove = Isa::RoundToFloat(Isa::Sub(Isa::Add(One, P.W), One));
+  P.XBelow = FilterInput<Isa>(Isa::Set(0.0), P.W);
+  P.XAbove = FilterInput<Isa>(Isa::Set(1.0), P.W);
   alignas(64) double W[Isa::Lanes];
   alignas(64) std::uint32_t Above[Isa::Lanes], EdgeEnd[Isa::Lanes];
   Isa::Store(W, P.W);
   for (int j = 0; j < Isa::Lanes; ++j) {
     const std::int32_t Below = static_cast<std::int32_t>(W[j] * 32768.0);  // W in [-0, 1]
-    std::int32_t End = static_cast<std::int32_t>((W[j] + 0.02) * 32768.0) - 2;
+    std::int32_t End = static_cast<std::int32_t>((W[j] + EdgeWidth) * 32768.0) - 2;
     if (End <= Below) End = Below + 1;
-    while (End <= 32768 && End / 32768.0 - W[j] < 0.02) ++End;
+    while (End <= 32768 && End / 32768.0 - W[j] < EdgeWidth) ++End;
     Above[j] = static_cast<std::uint32_t>(Below);
     EdgeEnd[j] = static_cast<std::uint32_t>(End);
   }
@@ -195,16 +314,15 @@ template <class Isa>
 // One frame of one pack; returns the left and right samples as sign-extended low 16 bits.
 template <class Isa>
 [[gnu::always_inline]] inline void StepFrame(TPack<Isa>& P, bool AnyClipDivides, bool AnyHeld,
-                                             typename Isa::I& Left, typename Isa::I& Right) {
+                                             TInts<Isa>& Left, TInts<Isa>& Right) {
   using V = typename Isa::V;
-  const V Half = Isa::Set(0.5), One = Isa::Set(1.0);
+  const V Half = Isa::Set(0.5);
 
   // o1 is the triangle in 0..1, t1 / 32768 of the exact integer t1. o2 and o3 are kept 32768
   // times larger, as the exact integers t - 16384, and their depths 32768 times smaller:
   // o2 * Depth is the same product, scaled by powers of two on the way, which rounds exactly as
   // the reference's. Each is converted only where it is used.
   const auto t1 = Isa::Triangle(P.Phase[0], 0);
-  auto O1 = [&] { return Isa::Mul(Isa::ToDouble(t1), Isa::Set(1.0 / 32768.0)); };
   if (!P.Frozen[2]) {
     P.CutoffFromEnvelope = Isa::Mul(P.Level[2], P.CutoffEnvDepth);
     P.CSkipsOsc3 = P.CutoffOsc3Zero && !Isa::AnyNegativeZero(P.CutoffFromEnvelope);
@@ -221,10 +339,9 @@ template <class Isa>
   const bool NeedO3 = !P.CSkipsOsc3 || (!P.WConstant && !P.PwmOsc3Zero);
   const V o3 = NeedO3 ? Isa::ToDouble(Isa::Triangle(P.Phase[2], 16384)) : o2;
   if (!P.CSkipsOsc3) {
-    P.C = UnitClamp<Isa>(Isa::RoundToFloat(Isa::Add(Isa::Add(P.CutoffFromEnvelope, Isa::Mul(o2, P.CutoffOsc2Depth)),
-                                                    Isa::Mul(o3, P.CutoffOsc3Depth))));
+    P.C = Cutoff<Isa, true>(P, o2, o3);
   } else if (NeedO2) {
-    P.C = UnitClamp<Isa>(Isa::RoundToFloat(Isa::Add(P.CutoffFromEnvelope, Isa::Mul(o2, P.CutoffOsc2Depth))));
+    P.C = Cutoff<Isa, false>(P, o2);
     P.CForT2 = t2;
     P.CValid = true;
   }
@@ -243,65 +360,32 @@ template <class Isa>
   }
   const V W = P.W;
 
-  // Pulse: 0 up to W, then a rising edge over 0.02 of the triangle, then 1. The division is
-  // only needed, and only done, when some lane is on the edge. With W constant, o1 > W and the
-  // edge are thresholds on the integer t1, and x takes one of two precomputed values.
-  const V Edge = Isa::Set(0.02);
+  // Pulse: 0 up to W, then a rising edge over EdgeWidth of the triangle, then 1. The division is
+  // only needed, and only done, when some lane is on the edge.
   V x;
   if (P.WConstant) {
-    const auto AboveW = Isa::GtI(t1, P.WThreshold);
-    const auto OnEdge = Isa::And(AboveW, Isa::GtI(P.EdgeEnd, t1));
-    x = Isa::Select(AboveW, P.XAbove, P.XBelow);
-    if (Isa::Any(OnEdge)) {
-      const V p = Isa::RoundToFloat(Isa::Div(Isa::Sub(O1(), W), Edge));
-      x = Isa::Select(OnEdge, Isa::RoundToFloat(Isa::Sub(Isa::Add(p, W), One)), x);
-    }
+    x = FilterInputForConstantW<Isa>(P, t1);
   } else {
-    const V o1 = O1();
+    const V o1 = Oscillator1<Isa>(t1);
     const auto AboveW = Isa::Gt(o1, W);
     const V Above = Isa::Sub(o1, W);
-    const auto OnEdge = Isa::And(AboveW, Isa::Lt(Above, Edge));
-    V p = Isa::Keep(AboveW, One);
-    if (Isa::Any(OnEdge)) p = Isa::Select(OnEdge, Isa::RoundToFloat(Isa::Div(Above, Edge)), p);
-    x = Isa::RoundToFloat(Isa::Sub(Isa::Add(p, W), One));
+    const auto OnEdge = Isa::And(AboveW, Isa::Lt(Above, Isa::Set(EdgeWidth)));
+    V p = Isa::Keep(AboveW, Isa::Set(1.0));
+    if (Isa::Any(OnEdge)) p = Isa::Select(OnEdge, EdgePulse<Isa>(Above), p);
+    x = FilterInput<Isa>(p, W);
   }
 
-  P.FilterVel = Isa::RoundToFloat(Isa::Add(Isa::Mul(Isa::Sub(x, P.FilterPos), C), P.FilterVel));
-  P.FilterPos = Isa::RoundToFloat(Isa::Mul(Isa::Add(P.FilterPos, P.FilterVel), P.Damping));
-
-  V y = Isa::Min(P.ClipLevel, P.FilterPos);  // y > ClipLevel ? ClipLevel : y
-  y = Isa::Max(P.NegClipLevel, y);           // -ClipLevel > y ? -ClipLevel : y
+  StepFilter<Isa>(P, x, C, P.FilterPos, P.FilterVel);
+  V y = Clip<Isa>(P, P.FilterPos);
   if (AnyClipDivides) y = Isa::Select(P.ClipDivides, Isa::RoundToFloat(Isa::Div(y, P.ClipLevel)), y);
-
-  P.ToneLevel = Isa::RoundToFloat(Isa::Add(Isa::Mul(Isa::Sub(y, P.ToneLevel), P.Tone), P.ToneLevel));
-
-  const V A = Isa::RoundToFloat(
-      Isa::Mul(Isa::Mul(Isa::Mul(Isa::Sub(P.ToneLevel, Half), P.Level[0]), P.Volume), Isa::Set(65000.0)));
-  Left = Isa::Trunc(Isa::Mul(A, P.Pan));
-  Right = Isa::Trunc(Isa::Mul(P.OneMinusPan, A));
+  P.ToneLevel = SmoothTone<Isa>(P, y, P.ToneLevel);
+  StereoSample<Isa>(P, P.ToneLevel, P.Level[0], Left, Right);
 
   for (int e = 0; e < 3; ++e) P.Phase[e] = Isa::AddU32(P.Phase[e], P.Step[e]);
 
-  // Envelopes, after the sample: level = (target - level) * rate + level in every stage.
   for (int e = 0; e < 3; ++e) {
     if (P.Frozen[e]) continue;
-    V Level = Isa::RoundToFloat(Isa::Add(Isa::Mul(Isa::Sub(P.Target[e], P.Level[e]), P.Rate[e]), P.Level[e]));
-    if (AnyHeld) Level = Isa::Select(P.Held[e], P.Level[e], Level);
-    bool HandedOver = false;
-    if (Isa::Any(P.Attack[e])) {
-      const auto HandOver = Isa::And(P.Attack[e], Isa::Ge(Level, Isa::Set(0.9)));
-      if (Isa::Any(HandOver)) {
-        P.Attack[e] = Isa::AndNot(HandOver, P.Attack[e]);
-        P.Target[e] = Isa::Select(HandOver, P.Sustain[e], P.Target[e]);
-        P.Rate[e] = Isa::Select(HandOver, P.DecayRate[e], P.Rate[e]);
-        HandedOver = true;
-      }
-    }
-    // Only the amplitude envelope finishes the voice, when a release step falls below 0.00001.
-    if (e == 0 && Isa::Any(P.Release))
-      P.Finished = Isa::Or(P.Finished, Isa::And(P.Release, Isa::Lt(Level, Isa::Set(0.00001))));
-    P.Frozen[e] = !HandedOver && Isa::SameBits(Level, P.Level[e]);
-    P.Level[e] = Level;
+    P.Frozen[e] = StepEnvelope<Isa>(P, e, AnyHeld, P.Level[e], P.Target[e], P.Rate[e], P.Attack[e], P.Finished);
   }
 }
 
@@ -316,7 +400,7 @@ template <class Isa>
 // Phase after Frames steps of Step, as that many additions modulo 2^32 leave it. Oscillator 3 is
 // not heard in the steady state, so its phase moves on once per block instead of every frame.
 template <class Isa>
-typename Isa::I AdvancedPhase(typename Isa::I Phase, typename Isa::I Step, std::int32_t Frames) {
+TInts<Isa> AdvancedPhase(TInts<Isa> Phase, TInts<Isa> Step, std::int32_t Frames) {
   alignas(64) std::uint32_t p[Isa::Lanes], d[Isa::Lanes];
   Isa::StoreU32(p, Phase);
   Isa::StoreU32(d, Step);
@@ -336,7 +420,6 @@ template <class Isa, int K, bool AmpMoving, typename TSink>
   using V = typename Isa::V;
   using M = typename Isa::M;
   using I = typename Isa::I;
-  const V Half = Isa::Set(0.5), One = Isa::Set(1.0), Edge = Isa::Set(0.02);
   struct TState {
     I Phase0, Phase1, CForT2;
     V C, FilterPos, FilterVel, ToneLevel, Level0, Target0, Rate0;
@@ -347,8 +430,7 @@ template <class Isa, int K, bool AmpMoving, typename TSink>
     TPack<Isa>& P = Packs[k];
     if (!P.CValid) {  // what the next frame would do first: the cutoff for the current t2
       const I t2 = Isa::Triangle(P.Phase[1], 16384);
-      P.C = UnitClamp<Isa>(
-          Isa::RoundToFloat(Isa::Add(P.CutoffFromEnvelope, Isa::Mul(Isa::ToDouble(t2), P.CutoffOsc2Depth))));
+      P.C = Cutoff<Isa, false>(P, Isa::ToDouble(t2));
       P.CForT2 = t2;
       P.CValid = true;
     }
@@ -373,20 +455,10 @@ template <class Isa, int K, bool AmpMoving, typename TSink>
         const I t1 = Isa::Triangle(s.Phase0, 0);
         const I t2 = Isa::Triangle(s.Phase1, 16384);
         if (!Isa::SameI(t2, s.CForT2)) {
-          s.C = UnitClamp<Isa>(
-              Isa::RoundToFloat(Isa::Add(P.CutoffFromEnvelope, Isa::Mul(Isa::ToDouble(t2), P.CutoffOsc2Depth))));
+          s.C = Cutoff<Isa, false>(P, Isa::ToDouble(t2));
           s.CForT2 = t2;
         }
-        const auto AboveW = Isa::GtI(t1, P.WThreshold);
-        const auto OnEdge = Isa::And(AboveW, Isa::GtI(P.EdgeEnd, t1));
-        V x = Isa::Select(AboveW, P.XAbove, P.XBelow);
-        if (Isa::Any(OnEdge)) {
-          const V o1 = Isa::Mul(Isa::ToDouble(t1), Isa::Set(1.0 / 32768.0));
-          const V p = Isa::RoundToFloat(Isa::Div(Isa::Sub(o1, P.W), Edge));
-          x = Isa::Select(OnEdge, Isa::RoundToFloat(Isa::Sub(Isa::Add(p, P.W), One)), x);
-        }
-        s.FilterVel = Isa::RoundToFloat(Isa::Add(Isa::Mul(Isa::Sub(x, s.FilterPos), s.C), s.FilterVel));
-        s.FilterPos = Isa::RoundToFloat(Isa::Mul(Isa::Add(s.FilterPos, s.FilterVel), P.Damping));
+        StepFilter<Isa>(P, FilterInputForConstantW<Isa>(P, t1), s.C, s.FilterPos, s.FilterVel);
         Pos[i][k] = s.FilterPos;
         s.Phase0 = Isa::AddU32(s.Phase0, P.Step[0]);
         s.Phase1 = Isa::AddU32(s.Phase1, P.Step[1]);
@@ -399,29 +471,11 @@ template <class Isa, int K, bool AmpMoving, typename TSink>
       ForEachPack<K>([&]<int k>() {
         const TPack<Isa>& P = Packs[k];
         TState& s = S[k];
-        V y = Isa::Min(P.ClipLevel, Pos[i][k]);
-        y = Isa::Max(P.NegClipLevel, y);
-        s.ToneLevel = Isa::RoundToFloat(Isa::Add(Isa::Mul(Isa::Sub(y, s.ToneLevel), P.Tone), s.ToneLevel));
-        const V A = Isa::RoundToFloat(
-            Isa::Mul(Isa::Mul(Isa::Mul(Isa::Sub(s.ToneLevel, Half), s.Level0), P.Volume), Isa::Set(65000.0)));
-        Left[k] = Isa::Trunc(Isa::Mul(A, P.Pan));
-        Right[k] = Isa::Trunc(Isa::Mul(P.OneMinusPan, A));
-        if constexpr (AmpMoving) {  // as StepFrame's amplitude envelope
-          const V Level = Isa::RoundToFloat(Isa::Add(Isa::Mul(Isa::Sub(s.Target0, s.Level0), s.Rate0), s.Level0));
-          bool HandedOver = false;
-          if (Isa::Any(s.Attack0)) {
-            const auto HandOver = Isa::And(s.Attack0, Isa::Ge(Level, Isa::Set(0.9)));
-            if (Isa::Any(HandOver)) {
-              s.Attack0 = Isa::AndNot(HandOver, s.Attack0);
-              s.Target0 = Isa::Select(HandOver, P.Sustain[0], s.Target0);
-              s.Rate0 = Isa::Select(HandOver, P.DecayRate[0], s.Rate0);
-              HandedOver = true;
-            }
-          }
-          if (Isa::Any(P.Release))
-            s.Finished = Isa::Or(s.Finished, Isa::And(P.Release, Isa::Lt(Level, Isa::Set(0.00001))));
-          s.Frozen0 = s.Frozen0 || (!HandedOver && Isa::SameBits(Level, s.Level0));
-          s.Level0 = Level;
+        s.ToneLevel = SmoothTone<Isa>(P, Clip<Isa>(P, Pos[i][k]), s.ToneLevel);
+        StereoSample<Isa>(P, s.ToneLevel, s.Level0, Left[k], Right[k]);
+        if constexpr (AmpMoving) {  // no lane of a steady block is in a held stage
+          const bool Same = StepEnvelope<Isa>(P, 0, false, s.Level0, s.Target0, s.Rate0, s.Attack0, s.Finished);
+          s.Frozen0 = s.Frozen0 || Same;
           AllFrozen = AllFrozen && s.Frozen0;
         }
       });

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "synth/EasyAnalogSint.h"
+#include "synth/Voice.h"
 
 // Envelope and stage indices into TVoiceCoefficients::Rates.
 enum : int { EnvelopeAmp = 0, EnvelopePwm = 1, EnvelopeCutoff = 2, EnvelopeCount = 3 };

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
-#include <initializer_list>
 
 #include "synth/LaneBlock.h"
+#include "synth/SynthLimits.h"
 #include "synth/VoiceBlock.h"
 
 // The widest kernel, AVX-512, keeps two partials (left, right) for each of its eight lanes.
@@ -100,7 +100,7 @@ void StoreLanes(const TLaneBlock& B, TVoice* const* Voices, int Count) {
 // the partials are then simply the stereo sums.
 void MixScalar(TVoice* const* Voices, int Count, std::int32_t Frames, std::int32_t* Mix, bool First) {
   if (First) std::fill_n(Mix, 2 * Frames, 0);
-  std::int16_t Scratch[TAnalogMultiVoiceEngine::MaxTickFrames * 2];
+  std::int16_t Scratch[TSynthLimits::MaxTickFrames * 2];
   for (int i = 0; i < Count; ++i) {
     RenderVoice(Scratch, Frames, *Voices[i]);
     for (std::int32_t k = 0; k < 2 * Frames; ++k) Mix[k] += Scratch[k];
@@ -108,36 +108,6 @@ void MixScalar(TVoice* const* Voices, int Count, std::int32_t Frames, std::int32
 }
 
 }  // namespace
-
-bool LaneSetSupported(TLaneSet Set) {
-#if VELTIKAN_LANES_X86
-  switch (Set) {
-    case TLaneSet::Scalar:
-    case TLaneSet::Sse2: return true;
-    case TLaneSet::Avx2: return __builtin_cpu_supports("avx2");
-    case TLaneSet::Avx512: return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
-  }
-  return false;
-#else
-  return Set == TLaneSet::Scalar;
-#endif
-}
-
-TLaneSet BestLaneSet() {
-  for (TLaneSet Set : {TLaneSet::Avx512, TLaneSet::Avx2, TLaneSet::Sse2})
-    if (LaneSetSupported(Set)) return Set;
-  return TLaneSet::Scalar;
-}
-
-const char* LaneSetName(TLaneSet Set) {
-  switch (Set) {
-    case TLaneSet::Scalar: return "scalar";
-    case TLaneSet::Sse2: return "sse2";
-    case TLaneSet::Avx2: return "avx2";
-    case TLaneSet::Avx512: return "avx512";
-  }
-  return "?";
-}
 
 int LanePackSize(TLaneSet Set) {
   const TLaneKernel* Kernel = KernelOf(Set);
@@ -157,7 +127,7 @@ int PlanLaneGroups(TLaneSet Set, int Count, int Threads, int* Sizes) {
   // vectors hide more of the filter's latency.
   constexpr int CallCost[TLaneKernel::MaxPacks + 1] = {0, 37, 51, 66, 85};
   // The cheapest cut of s vectors into calls, for every share a thread can get.
-  constexpr int MostPacks = TAnalogMultiVoiceEngine::VoiceCount;
+  constexpr int MostPacks = TSynthLimits::VoiceCount;
   int Best[MostPacks + 1], First[MostPacks + 1];
   Best[0] = 0;
   for (int s = 1; s <= Packs; ++s) {

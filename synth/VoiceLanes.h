@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "synth/EasyAnalogSint.h"
 #include "synth/LaneSet.h"
+#include "synth/Voice.h"
 
 struct TLaneBlock;
 struct TVoiceCoefficients;
@@ -35,7 +35,7 @@ constexpr int LanePartialsPerFrame = 16;
 // Renders one group of voices whose blocks have already been started (StartVoiceBlock returned
 // true for each) into Partials: the first group of a tick with First (it replaces what is
 // there), the others adding to it. Coefficients[i] is VoiceCoefficients(*Voices[i]). Count is
-// 1..LaneGroupSize(Set); Block is scratch space.
+// 1..LaneGroupSize(Set), Frames 0..TSynthLimits::MaxTickFrames; Block is scratch space.
 void MixVoiceGroup(TLaneSet Set, TVoice* const* Voices, const TVoiceCoefficients* Coefficients, int Count,
                    std::int32_t Frames, std::int32_t* Partials, bool First, TLaneBlock& Block);
 // Stores the mix of the groups in Partials into Mix (Frames stereo frames of int32): each voice's
