@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/LivePlayer.h"
+#include "app/tests/Fades.h"
 #include "app/tests/PieceRendering.h"
 #include "audio/SoundOut.h"
 
@@ -26,27 +27,22 @@ std::unique_ptr<TPiece> Composed(std::int32_t Seed) {
 }
 
 // What a buffer should hold: buffer Index of the piece for Seed at a gain, or silence.
-enum TGain { Full, Out, In, Silence };
 struct TExpected {
   std::int32_t Seed = 0;
-  int Index = 0;
-  TGain Gain = Silence;
+  int Index = -1;  // -1: silence
+  TGain Gain = TGain::Full;
 };
-TExpected Piece(std::int32_t Seed, int Index, TGain Gain = Full) { return {Seed, Index, Gain}; }
+TExpected Piece(std::int32_t Seed, int Index, TGain Gain = TGain::Full) { return {Seed, Index, Gain}; }
 const TExpected Silent{};
+constexpr TGain Out = TGain::Out, In = TGain::In;
 
-// The fades as documented, frame i of the buffer: out at (1024 - i) / 1024, in at (i + 1) / 1024,
-// each product truncated toward zero.
 TBuffer Expect(const TExpected& E, std::map<std::int32_t, std::vector<std::int16_t>>& Alone) {
-  if (E.Gain == Silence) return TBuffer(2 * Frames, 0);
+  if (E.Index < 0) return TBuffer(2 * Frames, 0);
   auto Found = Alone.find(E.Seed);
   if (Found == Alone.end()) Found = Alone.emplace(E.Seed, RenderPiece(E.Seed, 8 * Frames)).first;
-  TBuffer B(Found->second.begin() + 2 * Frames * E.Index, Found->second.begin() + 2 * Frames * (E.Index + 1));
-  for (int i = 0; i < Frames; ++i) {
-    const int Gain = E.Gain == Out ? Frames - i : E.Gain == In ? i + 1 : Frames;
-    for (int c = 0; c < 2; ++c) B[2 * i + c] = static_cast<std::int16_t>(B[2 * i + c] * Gain / Frames);
-  }
-  return B;
+  return WithGain(TBuffer(Found->second.begin() + 2 * Frames * E.Index,
+                          Found->second.begin() + 2 * Frames * (E.Index + 1)),
+                  E.Gain);
 }
 
 // A step of the main thread between buffers: R renders a buffer, O offers the piece for Seed,
