@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/LivePlayer.h"
-#include "app/tests/Fades.h"
+#include "testsupport/Fades.h"
 #include "app/tests/PieceRendering.h"
 #include "audio/SoundOut.h"
 

@@ -13,7 +13,7 @@
 #include <memory>
 
 #include "app/WindowMenu.h"
-#include "app/tests/Fades.h"
+#include "testsupport/Fades.h"
 #include "app/tests/PieceRendering.h"
 #include "app/tests/WindowTestSupport.h"
 

@@ -1,4 +1,4 @@
-// The player's fades as its header documents them, computed here on their own for the tests:
+// The window player's fades as its header documents them, computed here on their own for tests:
 // per frame i = 0..1023 of a buffer, out at (1024 - i) / 1024 and in at (i + 1) / 1024 of each
 // 16-bit sample, truncated toward zero.
 #pragma once
