@@ -17,10 +17,11 @@
 // with C++'s division, which truncates toward zero.
 //
 // Threads: Load, Offer, Pause, CollectRetired and the destructor belong to the main thread;
-// RenderAudio to the thread filling buffers. They meet only in three atomics: the offered piece,
-// the retired piece and the pause request. The filling thread allocates and frees nothing: it
-// takes an offered piece only when the retired slot is empty, puts the piece it replaces there,
-// and the main thread deletes it (pieces hold an 8 MiB grid).
+// RenderAudio to the thread filling buffers. They meet only in atomics: the offered piece, the
+// retired piece, the pause request, the position and the count of pieces taken. The filling
+// thread allocates and frees nothing: it takes an offered piece only when the retired slot is
+// empty, puts the piece it replaces there, and the main thread deletes it (pieces hold an 8 MiB
+// grid).
 #pragma once
 
 #include <atomic>
@@ -41,7 +42,7 @@ class TLivePlayer {
   ~TLivePlayer();
 
   // While nothing renders (before the sound starts, or after it stopped): Piece plays from the
-  // next buffer on, from where it is, at full level. The first form is for a piece the player
+  // next buffer on at full level (it has not been played yet), in place of any other. The first form is for a piece the player
   // does not own (the program's piece, kept for the life of the process).
   void Load(TPiece& Unowned);
   void Load(std::unique_ptr<TPiece> Piece);
