@@ -42,8 +42,9 @@ class TLivePlayer {
   ~TLivePlayer();
 
   // While nothing renders (before the sound starts, or after it stopped): Piece plays from the
-  // next buffer on at full level (it has not been played yet), in place of any other. The first form is for a piece the player
-  // does not own (the program's piece, kept for the life of the process).
+  // next buffer on at full level (it has not been played yet), in place of any other. The first
+  // form is for a piece the player does not own (the program's piece, kept for the life of the
+  // process).
   void Load(TPiece& Unowned);
   void Load(std::unique_ptr<TPiece> Piece);
 

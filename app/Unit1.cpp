@@ -36,7 +36,9 @@ QFont FormFont(int PixelHeight) {
 }  // namespace
 
 TForm1::TForm1(std::optional<std::string> SeedText, QWidget* Parent)
-    : QWidget(Parent), SeedText_(std::move(SeedText)), Player_(new TWindowPlayer(*this, [this] { return StartSound(); })) {
+    : QWidget(Parent),
+      SeedText_(std::move(SeedText)),
+      Player_(new TWindowPlayer(*this, [this] { return StartSound(); })) {
   setWindowTitle(QString::fromUtf8(WindowCaption));
   move(351, 206);
   resize(248, 166);

@@ -10,6 +10,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <algorithm>
+#include <cstring>
 #include <memory>
 
 #include "app/WindowMenu.h"
@@ -113,18 +115,27 @@ TEST_F(WindowMenuTest, AnotherNumberReplacesThePieceOnTheRunningDeviceAfterOneFa
 }
 
 TEST_F(WindowMenuTest, TheDialogAnsweredWithoutANumberChangesNothing) {
+  const auto TypeAndPress = [](const char* Text, Qt::Key Key) {
+    return [=](QWidget* Modal) {
+      QTest::keyClicks(Modal->findChild<QLineEdit*>(), Text);
+      QTest::keyClick(Modal->findChild<QLineEdit*>(), Key);
+    };
+  };
   const struct {
     const char* Name;
     std::function<void(QWidget*)> Answer;
     const char* BoxText;  // the error box, if any
   } Answers[] = {
-      {"not an integer", [](QWidget* M) { QTest::keyClicks(M->findChild<QLineEdit*>(), "abc"); QTest::keyClick(M->findChild<QLineEdit*>(), Qt::Key_Return); },
-       "'abc' is not a valid integer value."},
-      {"out of range", [](QWidget* M) { QTest::keyClicks(M->findChild<QLineEdit*>(), "2147483648"); QTest::keyClick(M->findChild<QLineEdit*>(), Qt::Key_Return); },
-       "'2147483648' is not a valid integer value."},
-      {"Escape", [](QWidget* M) { QTest::keyClicks(M->findChild<QLineEdit*>(), "5"); QTest::keyClick(M->findChild<QLineEdit*>(), Qt::Key_Escape); }, nullptr},
-      {"Cancel", [](QWidget* M) { QTest::keyClicks(M->findChild<QLineEdit*>(), "5"); M->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click(); }, nullptr},
-      {"the close box", [](QWidget* M) { M->close(); }, nullptr},
+      {"not an integer", TypeAndPress("abc", Qt::Key_Return), "'abc' is not a valid integer value."},
+      {"out of range", TypeAndPress("2147483648", Qt::Key_Return), "'2147483648' is not a valid integer value."},
+      {"Escape", TypeAndPress("5", Qt::Key_Escape), nullptr},
+      {"Cancel",
+       [](QWidget* Modal) {
+         QTest::keyClicks(Modal->findChild<QLineEdit*>(), "5");
+         Modal->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click();
+       },
+       nullptr},
+      {"the close box", [](QWidget* Modal) { Modal->close(); }, nullptr},
   };
   Open("1");
   int Next = 4;  // the device was primed with buffers 0..3
