@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "app/StartUp.h"
+#include "app/WindowMenu.h"
 #include "audio/SoundOut.h"
 #include "runtime/IntegerText.h"
 
@@ -19,6 +20,7 @@ TForm1* Form1 = nullptr;
 const char* const SeedPrompt = "Введите любое целое число от 0 до 10000000";
 const char* const WindowCaption = "Вельтикан";
 const char* const LookingForDeviceHint = "Lost the sound device; looking for it again\n(%1)";
+const char* const PieceHint = "Пьеса %1";
 
 namespace {
 
@@ -34,7 +36,9 @@ QFont FormFont(int PixelHeight) {
 }  // namespace
 
 TForm1::TForm1(std::optional<std::string> SeedText, QWidget* Parent)
-    : QWidget(Parent), SeedText_(std::move(SeedText)), Player_(ProgramPiece) {
+    : QWidget(Parent),
+      SeedText_(std::move(SeedText)),
+      Player_(new TWindowPlayer(*this, [this] { return StartSound(); })) {
   setWindowTitle(QString::fromUtf8(WindowCaption));
   move(351, 206);
   resize(248, 166);
@@ -50,6 +54,9 @@ TForm1::TForm1(std::optional<std::string> SeedText, QWidget* Parent)
   // rather than clipping it, as a self-sizing label does.
   Label1->setGeometry(QRect(QPoint(80, 48), Label1->sizeHint().expandedTo(QSize(50, 37))));
 
+  AddWindowMenu(*this, *Player_, [this] { AskForAnotherNumber(); });
+  connect(Player_, &TPlayerControl::PieceChanged, this, &TForm1::ShowHint);
+
   FormCreate();  // as the window is created, before it is shown
 }
 
@@ -58,7 +65,7 @@ void TForm1::FormCreate() {
 
   std::int32_t Seed;
   try {
-    Seed = StrToInt(SeedText_ ? *SeedText_ : AskForSeed());
+    Seed = StrToInt(SeedText_ ? *SeedText_ : AskForSeed().value_or("0"));
   } catch (const EConvertError& Error) {
     // The window still opens, silent; closing it ends the program as usual.
     ShowError(QString::fromUtf8(Error.what()));
@@ -66,7 +73,11 @@ void TForm1::FormCreate() {
   }
   ComposeFromSeed(ProgramPiece, Seed);
   Composed_ = true;
+  Player_->LoadProgramPiece(Seed);
+  StartSound();
+}
 
+bool TForm1::StartSound() {
   RenderHook_ = TMethod<>::Of<&TForm1::RenderAudio>(this);
   SoundSetRenderHook(&RenderHook_);
   winId();
@@ -74,26 +85,51 @@ void TForm1::FormCreate() {
   if (!Started) {
     SoundClearRenderHook();
     ShowError(QString::fromUtf8("Cannot open the sound device: %1").arg(QString::fromStdString(Started.Reason)));
-    return;
+    return false;
   }
   SoundStarted_ = true;
-  SoundWatch_ = new QTimer(this);
-  connect(SoundWatch_, &QTimer::timeout, this, &TForm1::WatchSoundDevice);
+  Player_->SoundStarted();
+  if (!SoundWatch_) {
+    SoundWatch_ = new QTimer(this);
+    connect(SoundWatch_, &QTimer::timeout, this, &TForm1::WatchSoundDevice);
+  }
   SoundWatch_->start(SoundWatchMilliseconds);
+  return true;
 }
 
 void TForm1::WatchSoundDevice() {
   const TWaveDeviceEvents Events = SoundDeviceEvents();
   for (const std::string& Line : SoundReport_.Update(Events)) std::fprintf(stderr, "veltikan: %s\n", Line.c_str());
-  const QString Hint =
+  DeviceHint_ =
       Events.Lost() ? QString::fromUtf8(LookingForDeviceHint).arg(QString::fromStdString(Events.LossReason)) : QString();
+  ShowHint();
+}
+
+void TForm1::ShowHint() {
+  const std::optional<std::int32_t> Seed = Player_->Seed();
+  const QString Piece = Seed ? QString::fromUtf8(PieceHint).arg(*Seed) : QString();
+  const QString Hint = DeviceHint_.isEmpty() ? Piece : DeviceHint_;
   if (toolTip() != Hint) {
     setToolTip(Hint);
     Label1->setToolTip(Hint);
   }
+  setAccessibleDescription(Piece);
 }
 
-std::string TForm1::AskForSeed() {
+void TForm1::AskForAnotherNumber() {
+  const std::optional<std::string> Text = AskForSeed();
+  if (!Text) return;
+  std::int32_t Seed;
+  try {
+    Seed = StrToInt(*Text);
+  } catch (const EConvertError& Error) {
+    ShowError(QString::fromUtf8(Error.what()));  // the piece playing goes on
+    return;
+  }
+  Player_->PlaySeed(Seed);
+}
+
+std::optional<std::string> TForm1::AskForSeed() {
   QInputDialog Dialog(this);
   Dialog.setWindowTitle(QString());
   Dialog.setInputMode(QInputDialog::TextInput);
@@ -103,8 +139,8 @@ std::string TForm1::AskForSeed() {
     Edit->setMaxLength(255);
     Edit->selectAll();
   }
-  // Cancel, Escape and the close box all leave the default text.
-  if (Dialog.exec() != QDialog::Accepted) return "0";
+  // Cancel, Escape and the close box: at start these leave the default text.
+  if (Dialog.exec() != QDialog::Accepted) return std::nullopt;
   return Dialog.textValue().toStdString();
 }
 
@@ -113,7 +149,7 @@ void TForm1::ShowError(const QString& Text) {
   Box.exec();
 }
 
-void TForm1::RenderAudio() { Player_.RenderAudio(); }
+void TForm1::RenderAudio() { Player_->RenderAudio(); }
 
 void TForm1::closeEvent(QCloseEvent* Event) {
   FormClose();
@@ -125,6 +161,7 @@ void TForm1::FormClose() {
   SoundClearRenderHook();  // buffers refilled from now on are silence
   WaitBeforeStop();
   SoundStop();             // does nothing if the sound never started
+  Player_->SoundStopped();  // frees a piece still on its way to the device
 }
 
 void TForm1::WaitBeforeStop() { std::this_thread::sleep_for(CloseWait); }

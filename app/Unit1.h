@@ -8,6 +8,7 @@
 
 #include "app/RenderAudio.h"
 #include "app/SoundDeviceReport.h"
+#include "app/WindowPlayer.h"
 #include "runtime/Method.h"
 
 class QLabel;
@@ -29,9 +30,16 @@ class TForm1 : public QWidget {
   bool Composed() const { return Composed_; }
   bool SoundStarted() const { return SoundStarted_; }
 
+  // The piece playing, as the menu and the desktop's media controls see and change it.
+  TWindowPlayer& Player() { return *Player_; }
+
+  // The seed dialog again: a number plays in place of the current piece, a bad one is reported
+  // as at start and changes nothing, and so does Cancel.
+  void AskForAnotherNumber();
+
   // Looks at the sound device's losses and returns (every SoundWatchMilliseconds while playing):
   // says each on standard error, and while the device is being looked for, the window's tooltip
-  // says so. Nothing modal: the music comes back by itself.
+  // says so instead of the piece's number. Nothing modal: the music comes back by itself.
   void WatchSoundDevice();
   static constexpr int SoundWatchMilliseconds = 250;
 
@@ -44,11 +52,18 @@ class TForm1 : public QWidget {
   virtual void WaitBeforeStop();
 
  private:
-  std::string AskForSeed();
+  // What was typed; empty after Cancel, Escape or the close box.
+  std::optional<std::string> AskForSeed();
   void ShowError(const QString& Text);
+  // Installs the render hook and starts the device; says why when it cannot.
+  bool StartSound();
+  // The tooltip (the device being looked for, else the piece's number) and the accessible
+  // description (the piece's number).
+  void ShowHint();
 
   std::optional<std::string> SeedText_;
-  TPiecePlayer Player_;
+  TWindowPlayer* Player_;
+  QString DeviceHint_;  // while the sound device is being looked for
   TMethod<> RenderHook_;  // must outlive the sound: the device thread may still call through it
   QTimer* SoundWatch_ = nullptr;
   TSoundDeviceReport SoundReport_;
@@ -62,3 +77,4 @@ extern TForm1* Form1;
 extern const char* const SeedPrompt;
 extern const char* const WindowCaption;
 extern const char* const LookingForDeviceHint;  // %1: why the device was lost
+extern const char* const PieceHint;             // %1: the number of the piece

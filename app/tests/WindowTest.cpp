@@ -1,72 +1,15 @@
 // The window, the seed dialog and the error boxes on Qt's offscreen platform, with a recording
 // wave device in place of the sound card.
-#include <gtest/gtest.h>
-
-#include <QApplication>
 #include <QDialogButtonBox>
-#include <QInputDialog>
 #include <QLabel>
-#include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
-#include <QTest>
-#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <functional>
 
-#include "app/StartUp.h"
-#include "app/Unit1.h"
-#include "audio/SoundOut.h"
-#include "audio/WaveOut.h"
-#include "audio/tests/FakeWaveDevice.h"
+#include "app/tests/WindowTestSupport.h"
 
 namespace {
-
-// Runs Action on the modal dialog as soon as it is up (the form shows it while being created).
-void WhenModal(std::function<void(QWidget*)> Action) {
-  QTimer::singleShot(5, [Action] {
-    if (QWidget* Modal = QApplication::activeModalWidget()) Action(Modal);
-    else WhenModal(Action);
-  });
-}
-
-// Types Text into the seed dialog and presses a key (Return accepts, Escape cancels).
-void AnswerSeedDialog(const QString& Text, Qt::Key Key, QString* SeenText = nullptr) {
-  WhenModal([=](QWidget* Modal) {
-    auto* Dialog = qobject_cast<QInputDialog*>(Modal);
-    ASSERT_NE(Dialog, nullptr);
-    auto* Edit = Dialog->findChild<QLineEdit*>();
-    if (SeenText) *SeenText = Edit->selectedText() + "|" + Edit->text();
-    if (!Text.isNull()) QTest::keyClicks(Edit, Text);  // replaces the selected default text
-    QTest::keyClick(Edit, Key);
-  });
-}
-
-struct TMessageSeen {
-  QString Title, Text;
-  QMessageBox::Icon Icon = QMessageBox::NoIcon;
-  int Buttons = 0;
-};
-
-void CloseMessageBox(TMessageSeen* Seen) {
-  WhenModal([=](QWidget* Modal) {
-    auto* Box = qobject_cast<QMessageBox*>(Modal);
-    ASSERT_NE(Box, nullptr);
-    *Seen = {Box->windowTitle(), Box->text(), Box->icon(), int(Box->buttons().size())};
-    Box->accept();
-  });
-}
-
-// The first four buffers of the stream for a seed, as the sound service primes the device.
-std::vector<char> PrimingBytes(std::int32_t Seed) {
-  TPiece Piece;
-  StartUpWithoutWindow(Piece, Seed);
-  std::vector<char> Bytes(4 * 4096);
-  for (int b = 0; b < 4; ++b) Piece.Synth->Render(reinterpret_cast<std::int16_t*>(&Bytes[b * 4096]), 1024);
-  return Bytes;
-}
 
 // Records how the close went: what the sound was doing while the window waited, and with
 // TimeTheWait how long the window's own wait took (the other tests skip it).
@@ -102,23 +45,6 @@ class TRecordingForm : public TForm1 {
       Waited = std::chrono::steady_clock::now() - Start;
     }
   }
-};
-
-class WindowTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    SoundResetUnit();
-    WaveSetDevice(&Device);
-  }
-  void TearDown() override { SoundResetUnit(); }
-
-  std::vector<char> QueuedBytes() const {
-    std::vector<char> Bytes;
-    for (const auto& Write : Device.Writes) Bytes.insert(Bytes.end(), Write.Bytes.begin(), Write.Bytes.end());
-    return Bytes;
-  }
-
-  TFakeWaveDevice Device;
 };
 
 TEST_F(WindowTest, TheWindowAsDesigned) {
@@ -237,22 +163,24 @@ TEST_F(WindowTest, ClosingClearsTheHookWaitsThenStops) {
   EXPECT_EQ(Device.Calls.back(), "Close");
 }
 
+// The tooltip says which piece plays, except while the device is looked for.
 TEST_F(WindowTest, ALostDeviceIsHintedWithoutADialogUntilItIsBack) {
   TRecordingForm Form(std::string("5"));
   Form.Device = &Device;
   ASSERT_TRUE(Form.SoundStarted());
   Form.show();
   const QString Hint = QString::fromUtf8("Lost the sound device; looking for it again\n(server gone)");
+  const QString Piece = QString::fromUtf8("Пьеса 5");
   const struct {
     std::uint32_t Losses, Returns;
     double OutageSeconds;
     QString Hint;
     std::string Said;
   } Steps[] = {
-      {0, 0, 0, "", ""},
+      {0, 0, 0, Piece, ""},
       {1, 0, 0, Hint, "veltikan: lost the sound device (server gone); trying again\n"},
       {1, 0, 0, Hint, ""},  // said once
-      {1, 1, 2.4, "", "veltikan: the sound device is back after 2.4 s\n"},
+      {1, 1, 2.4, Piece, "veltikan: the sound device is back after 2.4 s\n"},
   };
   for (const auto& Step : Steps) {
     Device.EventsToReport = {Step.Losses, Step.Returns, Step.Losses ? "server gone" : "", Step.OutageSeconds};
@@ -262,6 +190,7 @@ TEST_F(WindowTest, ALostDeviceIsHintedWithoutADialogUntilItIsBack) {
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "nothing modal while playing";
     EXPECT_EQ(Form.toolTip(), Step.Hint);
     EXPECT_EQ(Form.Label1->toolTip(), Step.Hint);
+    EXPECT_EQ(Form.accessibleDescription(), Piece);
   }
   Form.Close();
 }

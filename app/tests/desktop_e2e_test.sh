@@ -17,6 +17,7 @@ describe=$6                   # the describe_stream tool
 min_silent_bytes=$((300 * 44100 / 1000 * 4))
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../../testsupport/desktop-env.sh"
+source "$here/../../testsupport/desktop-program.sh"
 source "$here/../../scripts/pulse-sandbox.sh"
 source "$here/../../testsupport/lost-sound-server.sh"
 dir=$(mktemp -d /tmp/veltikan-desktop-XXXXXX)
@@ -27,77 +28,6 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 start_xvfb "$dir" || exit 1
 pulse_sandbox_start "$dir" || exit 1
-
-# viewable_windows PID: the ids of the process's windows that are on screen, oldest first.
-viewable_windows() {
-  local id
-  for id in $(xdotool search --pid "$1" 2>/dev/null); do
-    xwininfo -id "$id" 2>/dev/null | grep -q "Map State: IsViewable" && echo "$id"
-  done
-}
-
-# wait_for_window PID [EXCEPT]: the newest window of the process on screen, other than EXCEPT.
-# Gives up after 30 s (a sanitizer build on a loaded machine can take several to start).
-wait_for_window() {
-  local pid=$1 except=${2:-} id deadline=$((SECONDS + 30))
-  while [ $SECONDS -lt $deadline ]; do
-    id=$(viewable_windows "$pid" | grep -v -x "${except:-none}" | tail -1)
-    [ -n "$id" ] && { echo "$id"; return 0; }
-    kill -0 "$pid" 2>/dev/null || return 1
-    sleep 0.1
-  done
-  return 1
-}
-
-# describe PID LOG: what the process is doing when a window it should show is missing.
-describe() {
-  local pid=$1 log=$2 task
-  if kill -0 "$pid" 2>/dev/null; then
-    echo "  the program still runs; its threads (name, state, waiting in):"
-    for task in /proc/"$pid"/task/*; do
-      echo "    $(cat "$task/comm") $(sed 's/.*) \(.\).*/\1/' "$task/stat") $(cat "$task/wchan" 2>/dev/null)"
-    done
-    kill -9 "$pid"
-    wait "$pid" 2>/dev/null
-  else
-    wait "$pid"
-    echo "  the program ended with status $?"
-  fi
-  echo "  its output: $(cat "$log")"
-}
-
-# close_and_wait PID: sends a close request to the main window, then waits for the process.
-close_and_wait() {
-  local pid=$1 wid start
-  EXIT_STATUS=-1 CLOSE_MS=-1
-  wid=$(wait_for_window "$pid") || { fail "no main window"; kill "$pid"; return 1; }
-  [ "$(xprop -id "$wid" _NET_WM_NAME)" = '_NET_WM_NAME(UTF8_STRING) = "Вельтикан"' ] ||
-    fail "main window title: $(xprop -id "$wid" _NET_WM_NAME)"
-  # What lets a desktop match the window to its menu entry (StartupWMClass) and show its icon.
-  [ "$(xprop -id "$wid" WM_CLASS)" = 'WM_CLASS(STRING) = "veltikan", "veltikan"' ] ||
-    fail "main window class: $(xprop -id "$wid" WM_CLASS)"
-  xprop -id "$wid" _NET_WM_ICON | grep -q "Icon (48 x 48)" || fail "the main window has no 48 px icon"
-  start=$(date +%s%N)
-  "$closer" "$wid"
-  for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-  if kill -0 "$pid" 2>/dev/null; then
-    fail "the program still runs 5 s after the close request"
-    kill -9 "$pid"
-  fi
-  wait "$pid"
-  EXIT_STATUS=$?
-  CLOSE_MS=$((($(date +%s%N) - start) / 1000000))
-}
-
-# start_at_dialog: starts the program with no options and focuses its seed dialog; sets PID and
-# DIALOG. Without the dialog, reports what the program was doing and returns false.
-start_at_dialog() {
-  rm -f "$dir"/tee.raw*
-  "$bin" >"$dir/app.log" 2>&1 &
-  PID=$!
-  DIALOG=$(wait_for_window "$PID") || { fail "no seed dialog"; describe "$PID" "$dir/app.log"; return 1; }
-  xdotool windowfocus --sync "$DIALOG" 2>/dev/null
-}
 
 # A good seed: music, then silence after the close.
 good_seed_case() {
@@ -145,38 +75,36 @@ bad_seed_case() {
 }
 bad_seed_case
 
-# start_playing SEED: starts the program, types SEED into the dialog; sets PID and WINDOW.
-start_playing() {
-  start_at_dialog || return 1
-  xdotool type --delay 20 "$1"
-  xdotool key Return
-  WINDOW=$(wait_for_window "$PID" "$DIALOG") || { fail "no main window"; describe "$PID" "$dir/app.log"; return 1; }
-}
-
-# hint_shown WINDOW: the mouse rests on the window's label; true when a tooltip window comes up.
+# hint_shown WINDOW: the mouse rests on the window's label; true when a tooltip window comes up,
+# and then prints the tooltip's height in pixels.
 hint_shown() {
   local window=$1 tip
   xdotool mousemove 0 0
   sleep 0.3
   xdotool mousemove --window "$window" 100 65
+  # A tooltip that was shown before comes back only after a move within the window.
+  sleep 0.1
+  xdotool mousemove --window "$window" 102 66
   for _ in $(seq 30); do
     tip=$(viewable_windows "$PID" | grep -v -x -e "$window" | tail -1)
-    [ -n "$tip" ] && return 0
+    [ -n "$tip" ] && { xwininfo -id "$tip" | sed -n 's/.*Height: //p'; return 0; }
     sleep 0.1
   done
   return 1
 }
 
 # The sound server goes away while the window plays and is back 2 s later: the window says in a
-# tooltip that the device is looked for (nothing modal), and the piece goes on where it was.
+# tooltip that the device is looked for (nothing modal), and the piece goes on where it was. The
+# tooltip otherwise names the piece, on one line where the device's hint takes two.
 lost_server_case() {
+  local lost_tip back_tip
   start_recorder "$dir" "$dir/heard1.raw"
   start_playing 4343 || return
   sleep 3
   lose_server "$dir"
   for _ in $(seq 50); do grep -q "lost the sound device" "$dir/app.log" && break; sleep 0.1; done
   sleep 0.3  # the window looks at the device every 250 ms
-  if hint_shown "$WINDOW"; then
+  if lost_tip=$(hint_shown "$WINDOW"); then
     import -window root "$artifacts/desktop-looking-for-device.png" 2>/dev/null
   else
     fail "no hint while the device was looked for"
@@ -185,7 +113,16 @@ lost_server_case() {
   bring_back_server "$dir" || { fail "the server did not start again"; return; }
   for _ in $(seq 100); do grep -q "is back" "$dir/app.log" && break; sleep 0.05; done
   sleep 0.5
-  hint_shown "$WINDOW" && fail "the hint stays after the device is back"
+  if back_tip=$(hint_shown "$WINDOW"); then
+    import -window root "$artifacts/desktop-piece-tooltip.png" 2>/dev/null
+    [ "$back_tip" -lt "${lost_tip:-0}" ] ||
+      fail "the device's hint stays after the device is back (tooltip $back_tip px high, $lost_tip while lost)"
+  else
+    fail "no tooltip naming the piece after the device is back"
+  fi
+  # The tooltip goes when the mouse leaves; the close request is for the window itself.
+  xdotool mousemove 0 0
+  for _ in $(seq 30); do [ "$(viewable_windows "$PID" | wc -l)" -le 1 ] && break; sleep 0.1; done
   sleep 1.5
   close_and_wait "$PID"
   sleep 0.3
