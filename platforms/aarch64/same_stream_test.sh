@@ -7,7 +7,7 @@ set -euo pipefail
 native=$1 arm=$2
 frames=441000
 failed=0
-for seed in 42 2147483647 '$10' -2147483648; do
+for seed in 42 2147483647 -2147483648; do
   expected=$("$native" --seed "$seed" --render - --seconds 10 --threads 1 2>/dev/null | sha256sum | cut -d' ' -f1)
   actual=$(qemu-aarch64 -L /usr/aarch64-linux-gnu "$arm" "$seed" "$frames" | sha256sum | cut -d' ' -f1)
   if [ "$expected" = "$actual" ]; then

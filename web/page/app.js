@@ -57,6 +57,7 @@ function showNumber(text) {
   if (!rendering) {  // the last file was another number's
     ui.progress.hidden = true;
     ui.wavStatus.textContent = '';
+    delete ui.wavStatus.dataset.speed;
   }
   updateButtons();
 }

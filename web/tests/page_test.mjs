@@ -53,7 +53,8 @@ const { server, url } = await serve(site);
 const browser = await puppeteer.launch({
   executablePath: process.env.VELTIKAN_CHROMIUM,
   headless: true,
-  args: ['--no-sandbox', '--autoplay-policy=no-user-gesture-required', '--window-size=900,1000'],
+  // As root Chromium needs --no-sandbox; a minimal root may have no /dev/shm.
+  args: ['--no-sandbox', '--disable-dev-shm-usage', '--autoplay-policy=no-user-gesture-required', '--window-size=900,1000'],
 });
 
 try {
