@@ -53,5 +53,11 @@ std::optional<std::int32_t> TryStrToInt(std::string_view Text) {
 
 std::int32_t StrToInt(std::string_view Text) {
   if (const auto Value = TryStrToInt(Text)) return *Value;
-  throw EConvertError("'" + std::string(Text) + "' is not a valid integer value.");
+  throw EConvertError(IntegerErrorMessage(Text));
+}
+
+std::string IntegerErrorMessage(std::string_view Text) {
+  std::string Message = "'";
+  Message.append(Text).append("' is not a valid integer value.");
+  return Message;
 }

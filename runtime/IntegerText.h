@@ -21,5 +21,9 @@ class EConvertError : public std::runtime_error {
 // The value, or nothing when the text is not an integer.
 std::optional<std::int32_t> TryStrToInt(std::string_view Text);
 
-// The value; throws EConvertError "'<Text>' is not a valid integer value." otherwise.
+// The value; throws EConvertError with IntegerErrorMessage(Text) otherwise.
 std::int32_t StrToInt(std::string_view Text);
+
+// What users are told about a text that is not an integer: "'<Text>' is not a valid integer
+// value." (also where exceptions are not available, as in the WebAssembly build).
+std::string IntegerErrorMessage(std::string_view Text);

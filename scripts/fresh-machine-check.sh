@@ -28,7 +28,7 @@ trap cleanup EXIT
 step() { printf '\n=== fresh-machine check: %s (%(%T)T)\n' "$*" -1; }
 
 # What a chroot needs of a running system: /proc, a /tmp and /dev/shm of its own, the usual
-# character devices, name resolution and the machine's package sources.
+# character devices, name resolution, the machine's certificate authorities and package sources.
 prepare_root() {
   local root=$1
   mount -t proc proc "$root/proc"; mounted+=("$root/proc")
@@ -43,6 +43,13 @@ prepare_root() {
     rm -f "$root/dev/$name"; mknod -m 666 "$root/dev/$name" c "$major" "$minor"
   done
   cp /etc/resolv.conf "$root/etc/resolv.conf"
+  # Certificate authorities added on this machine (a network that inspects TLS has its own):
+  # a machine on the same network has them as well, or npm cannot reach its registry.
+  if compgen -G '/usr/local/share/ca-certificates/*.crt' >/dev/null; then
+    mkdir -p "$root/usr/local/share/ca-certificates"
+    cp /usr/local/share/ca-certificates/*.crt "$root/usr/local/share/ca-certificates/"
+    chroot "$root" update-ca-certificates >/dev/null 2>&1
+  fi
   if [ -f /etc/apt/sources.list.d/debian.sources ]; then
     rm -f "$root/etc/apt/sources.list"
     cp /etc/apt/sources.list.d/debian.sources "$root/etc/apt/sources.list.d/"

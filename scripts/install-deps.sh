@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that building, running and testing need, when any is missing.
 # Runs apt-get as root (directly, or through sudo when there is one).
+# `install-deps.sh platforms` adds what building and testing the core for other platforms needs
+# (CMake option VELTIKAN_OTHER_PLATFORMS): the ARM64 cross compiler and QEMU, Emscripten, Node's
+# npm and Chromium for the browser tests (about 1 GB more).
 set -euo pipefail
 
 packages=(
@@ -22,9 +25,22 @@ packages=(
   # the fresh-machine check (scripts/fresh-machine-check.sh)
   debootstrap
 )
+if [ "${1:-}" = platforms ]; then
+  packages+=(
+    # the core for 64-bit ARM, run under user-mode QEMU
+    g++-aarch64-linux-gnu qemu-user
+    # the core as WebAssembly, the page's tests in headless Chromium driven from Node
+    emscripten nodejs npm chromium
+  )
+elif [ -n "${1:-}" ]; then
+  echo "usage: $0 [platforms]" >&2
+  exit 2
+fi
 
 missing=()
 for p in "${packages[@]}"; do
+  # Node from elsewhere than Debian brings its own npm (and conflicts with Debian's package).
+  [ "$p" = npm ] && command -v npm >/dev/null && continue
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0

@@ -251,6 +251,9 @@ TEST(LaneGroupPlan, CoversTheVoicesInWholeVectorsLargestFirst) {
 // The voice counts of the piece (64, 80 and 96 sounding) with AVX-512: one thread takes the
 // widest calls; two threads get equal shares, taken in turns.
 TEST(LaneGroupPlan, SharesTheVoicesEvenlyBetweenTwoThreads) {
+#ifndef VELTIKAN_LANES_X86
+  GTEST_SKIP() << "the plan is for the AVX-512 kernel's packs, which only x86-64 builds have";
+#endif
   const struct {
     int Count, Threads;
     std::vector<int> Sizes;
