@@ -315,6 +315,26 @@ TEST_F(SaveDialogsTest, CancelDuringTheSaveLeavesNothing_WhileTheRenderRunsLower
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "a Cancel says nothing";
 }
 
+TEST_F(SaveDialogsTest, ClosingTheWindowDuringTheSaveStopsItAndLeavesNothing) {
+  auto* Owner = new QWidget;  // a window of its own, closed and deleted as the program's is at its end
+  Owner->show();
+  AnswerFileDialog(Out.Path, "closed.wav", 1, [] { AnswerLengthDialog(0); });
+  const auto Before = FolderListing(Out.Path);
+  const int Lowered = LoweredNice(), LoweredBefore = ThreadsAtNice(Lowered);
+  TSaveProgress* Save = SavePieceWithDialogs(Owner, 8);
+  ASSERT_NE(Save, nullptr);
+  bool Ended = false;
+  QObject::connect(Save, &TSaveProgress::Ended, [&Ended] { Ended = true; });
+  ASSERT_TRUE(WaitUntilTrue([&] {
+    QTest::qWait(20);
+    return Save->Dialog()->value() > 0;
+  }));
+  delete Owner;
+  EXPECT_FALSE(Ended) << "a save ended by its window says nothing";
+  EXPECT_EQ(ThreadsAtNice(Lowered), LoweredBefore) << "the render's thread outlived the window";
+  EXPECT_EQ(FolderListing(Out.Path), Before);
+}
+
 TEST_F(SaveDialogsTest, AFolderThatCannotBeWrittenIsExplainedAndLeavesNothing) {
   TLockedFolder Locked(Out.Path);
   if (Locked.Error == 0) GTEST_SKIP() << "cannot make a folder unwritable here";
