@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTimer>
+#include <algorithm>
 
 #include "app/BackgroundRender.h"
 #include "app/SaveLengthDialog.h"
@@ -25,8 +26,9 @@ bool EndsInAudioExtension(const QString& Path) {
          Path.endsWith(QLatin1String(".flac"), Qt::CaseInsensitive);
 }
 
-// The file dialog in the window's language, offering FLAC first. The overwrite question is ours
-// (ReplaceAllowed), since the name may still get its extension after the dialog.
+// The file dialog in the window's language, offering FLAC first. The question before replacing a
+// file is ours, asked of the name as it will be written: that may get its extension only after
+// the dialog.
 QString AskForPath(QWidget* Window, std::int32_t Seed) {
   QFileDialog Dialog(Window, QString::fromUtf8(SaveTitle));
   Dialog.setAcceptMode(QFileDialog::AcceptSave);

@@ -104,7 +104,8 @@ inline void AnswerLengthDialog(int Minutes) {
 // Runs the event loop until the save ends: its ending, or nothing when Limit passed first.
 inline std::optional<TRenderEnding> WaitForEnd(TSaveProgress* Save, std::chrono::seconds Limit) {
   std::optional<TRenderEnding> Ending;
-  QObject::connect(Save, &TSaveProgress::Ended, [&Ending](TRenderEnding How) { Ending = How; });
+  QObject Listening;  // ends the connection with this call, should the save end later
+  QObject::connect(Save, &TSaveProgress::Ended, &Listening, [&Ending](TRenderEnding How) { Ending = How; });
   const auto Deadline = std::chrono::steady_clock::now() + Limit;
   while (!Ending && std::chrono::steady_clock::now() < Deadline) QTest::qWait(20);
   return Ending;
