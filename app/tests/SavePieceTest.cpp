@@ -374,12 +374,3 @@ TEST(BackgroundRender, ItsThreadsRunLowered_AndAStopLeavesNoFile) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  // Qt's own file dialog, which a test can type into, whatever the desktop offers.
-  QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
-  QApplication Application(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

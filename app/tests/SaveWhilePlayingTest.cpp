@@ -98,11 +98,3 @@ TEST(SaveWhilePlaying, TheSoundStaysExactWithoutUnderruns_AndTheFileEqualsRender
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
-  QApplication Application(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}
