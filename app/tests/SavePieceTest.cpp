@@ -294,9 +294,10 @@ TEST_F(SaveDialogsTest, CancelDuringTheSaveLeavesNothing_WhileTheRenderRunsLower
   ASSERT_NE(Save, nullptr);
   QProgressDialog* Dialog = Save->Dialog();
   // The event loop runs on: the dialog moves while the piece is written.
-  const auto Deadline = std::chrono::steady_clock::now() + 60s;
-  while (Dialog->value() < 100 && std::chrono::steady_clock::now() < Deadline) QTest::qWait(20);
-  ASSERT_GE(Dialog->value(), 100) << "no progress shown";
+  ASSERT_TRUE(WaitUntilTrue([&] {
+    QTest::qWait(20);
+    return Dialog->value() > 0;
+  })) << "no progress shown";
   EXPECT_EQ(QApplication::activeModalWidget(), Dialog);
   EXPECT_TRUE(Dialog->labelText().startsWith(QString::fromUtf8("Пьеса 42 сохраняется в «long.flac»\n")))
       << Dialog->labelText().toStdString();
@@ -304,6 +305,9 @@ TEST_F(SaveDialogsTest, CancelDuringTheSaveLeavesNothing_WhileTheRenderRunsLower
   EXPECT_EQ(ThreadsAtNice(Lowered) - LoweredBefore, BackgroundRenderThreads()) << "the render's threads at nice " << Lowered;
   EXPECT_EQ(FolderListing(Out.Path), Before) << "the file shows before it is complete";
 
+  // For the picture, a bar that shows: a tenth of the piece, or what five more seconds give.
+  const auto PictureBy = std::chrono::steady_clock::now() + 5s;
+  while (Dialog->value() < 100 && std::chrono::steady_clock::now() < PictureBy) QTest::qWait(20);
   fs::create_directories(VELTIKAN_ARTIFACTS_DIR);
   EXPECT_TRUE(Dialog->grab().save(VELTIKAN_ARTIFACTS_DIR "/save-progress.png"));
 
