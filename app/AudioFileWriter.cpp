@@ -23,6 +23,7 @@ bool TAudioFileWriter::KindForPath(const std::string& Path, TKind& Kind) {
 TAudioFileWriter::~TAudioFileWriter() { Abandon(); }
 
 bool TAudioFileWriter::Fail(const std::string& What) {
+  Reason_ = What;
   Error_ = std::string("cannot write '").append(Path_).append("': ").append(What);
   Abandon();
   return false;

@@ -30,6 +30,8 @@ class TAudioFileWriter {
   void Abandon();
 
   const std::string& Error() const { return Error_; }
+  // The same without the file's name: the system's or the encoder's words ("Permission denied").
+  const std::string& Reason() const { return Reason_; }
 
  private:
   bool Fail(const std::string& What);
@@ -37,5 +39,5 @@ class TAudioFileWriter {
   std::string Path_;
   TStagedFile Staged_;
   SNDFILE* File_ = nullptr;
-  std::string Error_;
+  std::string Error_, Reason_;
 };

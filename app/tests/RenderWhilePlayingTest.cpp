@@ -16,7 +16,7 @@
 
 #include "app/NoWindowCommand.h"
 #include "app/RenderCommand.h"
-#include "app/tests/PieceRendering.h"
+#include "app/tests/PlayedPiece.h"
 #include "audio/tests/AlsaTestSupport.h"
 
 namespace {
@@ -75,16 +75,7 @@ TEST(RenderWhilePlaying, TheFileEqualsRendersAndThePlayedStreamStaysExact) {
   EXPECT_TRUE(Written == FileBytes(Expected)) << "the file differs from --render's";
 
   // Played: the piece from its first frame, up to a buffer boundary, then only silence.
-  const std::vector<std::int16_t> Played = ReadSamples(Tee);
-  const std::vector<std::int16_t> Piece = RenderPiece(PlayedSeed, int(Played.size() / 2));
-  std::size_t Same = 0;
-  while (Same < Played.size() && Played[Same] == Piece[Same]) ++Same;
-  EXPECT_EQ(Same % BufferSamples, 0u) << "the piece must end at a buffer boundary";
-  EXPECT_GE(Same * 2, PlayedAtRenderEnd) << "what played while the file was written is not the piece";
-  std::size_t NonZero = 0;
-  for (std::size_t i = Same; i < Played.size(); ++i) NonZero += Played[i] != 0;
-  EXPECT_EQ(NonZero, 0u) << "after " << Same << " samples of the piece";
-  EXPECT_GT(Played.size() - Same, 0u) << "the hook was cleared before the sound stopped: silence must follow";
+  ExpectThePieceThenSilence(ReadSamples(Tee), PlayedSeed, PlayedAtRenderEnd);
 }
 
 }  // namespace
