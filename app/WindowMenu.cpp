@@ -6,9 +6,11 @@
 #include <QWidget>
 
 #include "app/PlayerControl.h"
+#include "app/SavePiece.h"
 
 const char* const AnotherNumberText = "Другое число…";
 const char* const RandomNumberText = "Случайное число";
+const char* const SavePieceText = "Сохранить пьесу…";
 const char* const CopyNumberText = "Копировать число";
 const char* const PauseText = "Пауза";
 const char* const ResumeText = "Продолжить";
@@ -40,7 +42,11 @@ void AddWindowMenu(QWidget& Window, TPlayerControl& Player, std::function<void()
   QObject::connect(Another, &QAction::triggered, &Window, std::move(AskForAnotherNumber));
   QAction* Random = AddAction(Window, RandomNumberText, QKeySequence(Qt::CTRL | Qt::Key_R));
   QObject::connect(Random, &QAction::triggered, &Player, &TPlayerControl::Next);
-  // Saving the piece to a file (Ctrl+S) belongs here, after choosing it and before its number.
+  // Saved from its beginning by a piece of its own, while this one plays on.
+  QAction* Save = AddAction(Window, SavePieceText, QKeySequence(Qt::CTRL | Qt::Key_S));
+  QObject::connect(Save, &QAction::triggered, &Window, [&Window, &Player] {
+    if (const auto Seed = Player.Seed()) SavePieceWithDialogs(&Window, *Seed);
+  });
   AddSeparator(Window);
 
   // The piece that plays.
@@ -51,8 +57,9 @@ void AddWindowMenu(QWidget& Window, TPlayerControl& Player, std::function<void()
   QAction* PauseOrResume = AddAction(Window, PauseText, QKeySequence(Qt::Key_Space));
   QObject::connect(PauseOrResume, &QAction::triggered, &Player, &TPlayerControl::PlayPause);
 
-  // Nothing to copy or pause without a piece; the pause action says what Space will do.
-  const auto Update = [&Player, Copy, PauseOrResume] {
+  // Nothing to save, copy or pause without a piece; the pause action says what Space will do.
+  const auto Update = [&Player, Save, Copy, PauseOrResume] {
+    Save->setEnabled(Player.Seed().has_value());
     Copy->setEnabled(Player.Seed().has_value());
     PauseOrResume->setEnabled(Player.Seed().has_value());
     const bool Playing = Player.Status() == TPlayerControl::TStatus::Playing;

@@ -1,5 +1,6 @@
 // The window's context menu (right click, or the Menu key) and its keyboard shortcuts, which work
-// without opening it: another number, a random one, copy the number, pause and resume.
+// without opening it: another number, a random one, save the piece, copy the number, pause and
+// resume.
 #pragma once
 
 #include <functional>
@@ -10,6 +11,7 @@ class TPlayerControl;
 // Texts the user sees.
 extern const char* const AnotherNumberText;  // Ctrl+N
 extern const char* const RandomNumberText;   // Ctrl+R
+extern const char* const SavePieceText;      // Ctrl+S
 extern const char* const CopyNumberText;     // Ctrl+C
 extern const char* const PauseText;          // Space, while playing
 extern const char* const ResumeText;         // Space, while paused or stopped

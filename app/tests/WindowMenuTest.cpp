@@ -6,6 +6,8 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -182,6 +184,20 @@ TEST_F(WindowMenuTest, CopyPutsTheNumberOnTheClipboard) {
   EXPECT_EQ(QGuiApplication::clipboard()->text(), "-42");
 }
 
+TEST_F(WindowMenuTest, CtrlSOffersToSaveThePlayingPieceAndCancelChangesNothing) {
+  Open("42");
+  QString Offered;
+  WhenModal([&](QWidget* Modal) {
+    auto* Dialog = qobject_cast<QFileDialog*>(Modal);
+    ASSERT_NE(Dialog, nullptr) << "no file dialog";
+    Offered = QFileInfo(Dialog->selectedFiles().value(0)).fileName();
+    Dialog->reject();
+  });
+  Press(Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(Offered, "veltikan-42.flac");
+  EXPECT_TRUE(PlayOne() == PieceBuffer(42, 4)) << "the piece plays on as it was";
+}
+
 TEST_F(WindowMenuTest, SpacePausesWithAFadeAndResumesFromTheNextFrame) {
   Open("3");
   EXPECT_EQ(Action("Пауза")->shortcut(), QKeySequence(Qt::Key_Space));
@@ -228,7 +244,8 @@ TEST_F(WindowMenuTest, RightClickAndTheMenuKeyOpenTheMenuOfActions) {
     });
     OpenMenu();
     QTest::qWait(200);
-    EXPECT_EQ(Seen, QStringList({Text("Другое число…\tCtrl+N"), Text("Случайное число\tCtrl+R"), "-",
+    EXPECT_EQ(Seen, QStringList({Text("Другое число…\tCtrl+N"), Text("Случайное число\tCtrl+R"),
+                                 Text("Сохранить пьесу…\tCtrl+S"), "-",
                                  Text("Копировать число\tCtrl+C"), Text("Пауза\tSpace")}));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "8");
     QGuiApplication::clipboard()->clear();
