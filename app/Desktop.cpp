@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "app/Mpris.h"
 #include "app/Unit1.h"
 
 namespace {
@@ -57,6 +58,8 @@ int RunDesktop(int& Argc, char** Argv, const std::optional<std::string>& SeedTex
   auto Window = std::make_unique<TForm1>(SeedText);
   Form1 = Window.get();
   Window->show();
+  // The desktop's media keys, panel and lock screen see the player (where there is a session bus).
+  PublishMediaControls(Window->Player());
   const int Status = QApplication::exec();
   Form1 = nullptr;
   return Status;

@@ -20,6 +20,8 @@ packages=(
   # real-device and desktop tests: ALSA through PulseAudio, a virtual X display
   libasound2-plugins pulseaudio pulseaudio-utils alsa-utils
   xvfb xauth xdotool x11-apps x11-utils imagemagick libx11-dev
+  # media-controls tests: a private session bus (dbus-daemon, dbus-launch) and GLib's client gdbus
+  dbus dbus-x11 libglib2.0-bin
   # installing: the manual page, the desktop files' validators, the Debian package and its check
   help2man desktop-file-utils appstream dpkg-dev file lintian
   # the fresh-machine check (scripts/fresh-machine-check.sh)

@@ -1,7 +1,9 @@
 #include "testsupport/StreamRuns.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <unordered_map>
 
 namespace {
 
@@ -24,19 +26,44 @@ bool SilentFrame(const std::string& Captured, std::size_t At) {
   return true;
 }
 
-// Where the window of Captured at At occurs in Reference (frame-aligned), looking from Hint on
-// first, then from the start; npos when nowhere.
-std::size_t Locate(const std::string& Captured, std::size_t At, const std::string& Reference, std::size_t Hint) {
-  const std::size_t Window = std::min(WindowBytes, Captured.size() - At);
-  if (Window < ShortestWindow || Reference.size() < Window) return std::string::npos;
-  const char* Needle = Captured.data() + At;
-  for (const std::size_t Start : {Hint, std::size_t{0}}) {
-    for (std::size_t r = Start / FrameBytes * FrameBytes; r + Window <= Reference.size(); r += FrameBytes) {
-      if (std::memcmp(Reference.data() + r, Needle, Window) == 0) return r;
-    }
+// Where each pair of frames occurs in the reference, so that finding a window costs a look-up
+// and a few comparisons instead of a pass over the reference: a capture that is mostly something
+// else (another piece) then takes seconds, not hours.
+class TReferenceIndex {
+ public:
+  explicit TReferenceIndex(const std::string& Reference) : Reference_(Reference) {
+    for (std::size_t r = 0; r + KeyBytes <= Reference.size(); r += FrameBytes)
+      Positions_[Key(Reference.data() + r)].push_back(r);  // ascending
   }
-  return std::string::npos;
-}
+
+  // Where the window of Captured at At occurs in the reference (frame-aligned), looking from Hint
+  // on first, then from the start; npos when nowhere.
+  std::size_t Locate(const std::string& Captured, std::size_t At, std::size_t Hint) const {
+    const std::size_t Window = std::min(WindowBytes, Captured.size() - At);
+    if (Window < ShortestWindow || Reference_.size() < Window) return std::string::npos;
+    const char* Needle = Captured.data() + At;
+    const auto Found = Positions_.find(Key(Needle));
+    if (Found == Positions_.end()) return std::string::npos;
+    const std::vector<std::size_t>& Candidates = Found->second;
+    for (const std::size_t Start : {Hint / FrameBytes * FrameBytes, std::size_t{0}}) {
+      for (auto r = std::lower_bound(Candidates.begin(), Candidates.end(), Start); r != Candidates.end(); ++r) {
+        if (*r + Window <= Reference_.size() && std::memcmp(Reference_.data() + *r, Needle, Window) == 0) return *r;
+      }
+    }
+    return std::string::npos;
+  }
+
+ private:
+  static constexpr std::size_t KeyBytes = 2 * FrameBytes;
+  static std::uint64_t Key(const char* Bytes) {
+    std::uint64_t Value;
+    std::memcpy(&Value, Bytes, KeyBytes);
+    return Value;
+  }
+
+  const std::string& Reference_;
+  std::unordered_map<std::uint64_t, std::vector<std::size_t>> Positions_;
+};
 
 void Append(std::vector<TStreamRun>& Runs, TStreamRun Run) {
   if (!Runs.empty() && Run.Kind != TStreamRun::Piece && Runs.back().Kind == Run.Kind) {
@@ -49,6 +76,7 @@ void Append(std::vector<TStreamRun>& Runs, TStreamRun Run) {
 }  // namespace
 
 std::vector<TStreamRun> DescribeStream(const std::string& Captured, const std::string& Reference) {
+  const TReferenceIndex Index(Reference);
   std::vector<TStreamRun> Runs;
   std::size_t At = 0, Next = 0;  // Next: where the reference goes on after the last piece stretch
   while (At < Captured.size()) {
@@ -70,7 +98,7 @@ std::vector<TStreamRun> DescribeStream(const std::string& Captured, const std::s
       At += FrameBytes;
       continue;
     }
-    if (const std::size_t Found = Locate(Captured, At, Reference, Next); Found != std::string::npos) {
+    if (const std::size_t Found = Index.Locate(Captured, At, Next); Found != std::string::npos) {
       const std::size_t Same = MatchingBytes(Captured, At, Reference, Found);
       Append(Runs, {TStreamRun::Piece, At, Same, Found});
       At += Same;
