@@ -17,10 +17,12 @@ class TSharedText {
     if (Writing.exchange(true, std::memory_order_acquire)) return false;
     const std::uint32_t Start = Sequence.load(std::memory_order_relaxed);
     Sequence.store(Start + 1, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_release);  // the odd number is seen before any character
+    // Each character is a release: a reader that sees one also sees the odd number before it.
+    // (Per-character orderings rather than fences, which ThreadSanitizer cannot follow; on x86
+    // they cost nothing.)
     std::size_t i = 0;
-    for (; i + 1 < Capacity && Text[i] != '\0'; ++i) Chars[i].store(Text[i], std::memory_order_relaxed);
-    Chars[i].store('\0', std::memory_order_relaxed);
+    for (; i + 1 < Capacity && Text[i] != '\0'; ++i) Chars[i].store(Text[i], std::memory_order_release);
+    Chars[i].store('\0', std::memory_order_release);
     Sequence.store(Start + 2, std::memory_order_release);
     Writing.store(false, std::memory_order_release);
     return true;
@@ -34,9 +36,9 @@ class TSharedText {
       if (Before % 2 != 0) continue;
       const std::size_t Limit = (Size < Capacity ? Size : Capacity) - 1;
       std::size_t i = 0;
-      while (i < Limit && (Out[i] = Chars[i].load(std::memory_order_relaxed)) != '\0') ++i;
+      // Each character is an acquire, so the check below cannot be read before them.
+      while (i < Limit && (Out[i] = Chars[i].load(std::memory_order_acquire)) != '\0') ++i;
       Out[i] = '\0';
-      std::atomic_thread_fence(std::memory_order_acquire);  // the characters are read before the check
       if (Sequence.load(std::memory_order_relaxed) == Before) return true;
     }
     Out[0] = '\0';
