@@ -58,9 +58,10 @@ struct TWasmSimd128 {
   }
   // Whether every lane of a holds the same bits as b.
   static bool SameBits(V a, V b) { return wasm_i32x4_all_true(wasm_i32x4_eq(a, b)); }
-  // Toward zero, saturating. The samples truncated here are at most 3 * 65000 in size (clip level
-  // 0..3, envelope level and volume at most 1), where this equals the reference's conversion; only
-  // values beyond the int32 range would differ (NaN gives low 16 bits 0 either way).
+  // Toward zero, saturating. Inside the int32 range this is the reference's static_cast; the
+  // samples are far inside it (|ToneLevel - 0.5| <= 3.5, levels at most 1, times the volume and
+  // 65000). Outside it the cast is undefined and the x86 kernels give INT32_MIN; a NaN gives low
+  // 16 bits of 0 from both.
   static I Trunc(V v) { return wasm_i32x4_trunc_sat_f64x2_zero(v); }
 
   // Partial sums of a frame: per lane, left in 0..1 and right in 2..3.
