@@ -64,3 +64,8 @@ extern const TLaneKernel LaneKernelSse2;
 extern const TLaneKernel LaneKernelAvx2;
 extern const TLaneKernel LaneKernelAvx512;
 #endif
+// Set by synth/CMakeLists.txt in a WebAssembly build with the SIMD128 kernel (only its own file
+// is compiled with -msimd128, so __wasm_simd128__ cannot tell the others).
+#if VELTIKAN_LANES_WASM_SIMD128
+extern const TLaneKernel LaneKernelWasmSimd128;
+#endif

@@ -8,6 +8,7 @@ enum class TLaneSet : std::uint8_t {
   Sse2,    // x86-64 baseline: 2 voices per vector
   Avx2,    // 4 voices per vector
   Avx512,  // AVX-512F and AVX-512BW: 8 voices per vector
+  WasmSimd128,  // WebAssembly SIMD128: 2 voices per vector
 };
 
 // Whether this build and this CPU can run Set.

@@ -13,17 +13,17 @@ static_assert(LanePartialsPerFrame >= 2 * 8);
 namespace {
 
 const TLaneKernel* KernelOf(TLaneSet Set) {
-#if VELTIKAN_LANES_X86
   switch (Set) {
+#if VELTIKAN_LANES_X86
     case TLaneSet::Sse2: return &LaneKernelSse2;
     case TLaneSet::Avx2: return &LaneKernelAvx2;
     case TLaneSet::Avx512: return &LaneKernelAvx512;
-    case TLaneSet::Scalar: break;
-  }
-#else
-  (void)Set;
 #endif
-  return nullptr;
+#if VELTIKAN_LANES_WASM_SIMD128
+    case TLaneSet::WasmSimd128: return &LaneKernelWasmSimd128;
+#endif
+    default: return nullptr;
+  }
 }
 
 // Lane j of the block takes voice v: its parameters, block coefficients and state.

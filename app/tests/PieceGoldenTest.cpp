@@ -59,7 +59,7 @@ TEST_P(PieceGoldenEachSet, SameBytesAtEveryThreadCount) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EachSet, PieceGoldenEachSet,
-                         testing::Values(TLaneSet::Scalar, TLaneSet::Sse2, TLaneSet::Avx2, TLaneSet::Avx512),
+                         testing::ValuesIn(EveryLaneSet),
                          LaneSetTestName);
 
 TEST(PieceGolden, SameSeedSameBytesAndTheOutputIsMostlyBelowZero) {

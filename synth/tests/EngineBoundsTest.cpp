@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "synth/EasyAnalogSint.h"
+#include "synth/tests/EngineThreads.h"
 #include "synth/tests/LaneSetTest.h"
 #include "synth/tests/RandomVoice.h"
 
@@ -118,7 +119,7 @@ TEST_P(EngineBoundsEachSet, TheLongestAndShortestTicksRenderTheReferenceBytes) {
   for (std::int32_t Tempo : {81, 165375}) {
     const std::vector<std::int32_t>& Calls = Tempo == 81 ? LongTicks : OneFrameTicks;
     const TPlayed Reference = Play(TLaneSet::Scalar, 1, Tempo, Calls);
-    for (int Threads : {1, 2}) {
+    for (int Threads : TestedThreadCounts({1, 2})) {
       const std::string Where = "tempo " + std::to_string(Tempo) + ", " + std::to_string(Threads) + " thread(s)";
       ExpectSamePlay(Reference, Play(GetParam(), Threads, Tempo, Calls), Where);
       if (HasFatalFailure()) return;
@@ -165,7 +166,7 @@ TEST(EngineBounds, NoFramesAskedRendersNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sets, EngineBoundsEachSet,
-                         testing::Values(TLaneSet::Scalar, TLaneSet::Sse2, TLaneSet::Avx2, TLaneSet::Avx512),
+                         testing::ValuesIn(EveryLaneSet),
                          LaneSetTestName);
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "synth/EasyAnalogSint.h"
+#include "synth/tests/EngineThreads.h"
 #include "synth/tests/LaneSetTest.h"
 #include "testsupport/Sha256.h"
 
@@ -109,14 +110,14 @@ using EngineGoldenEachSet = TLaneSetTest;
 TEST_P(EngineGoldenEachSet, SameBytesAtEveryThreadCount) {
   const auto Reference = RenderScore({1024}, TenSeconds, 0, TLaneSet::Scalar, 1);
   EXPECT_EQ(Sha256Hex(Reference.data(), Reference.size() * 2), "18557d106c6f62d9083354b02f078de5309eed179fda52f715eb2ab0adf8127f");
-  for (int Threads : {1, 2}) {
+  for (int Threads : TestedThreadCounts({1, 2})) {
     if (GetParam() == TLaneSet::Scalar && Threads == 1) continue;  // the reference itself
     EXPECT_TRUE(RenderScore({1024}, TenSeconds, 0, GetParam(), Threads) == Reference) << Threads << " thread(s)";
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(EachSet, EngineGoldenEachSet,
-                         testing::Values(TLaneSet::Scalar, TLaneSet::Sse2, TLaneSet::Avx2, TLaneSet::Avx512),
+                         testing::ValuesIn(EveryLaneSet),
                          LaneSetTestName);
 
 TEST(EngineGolden, OutputDoesNotDependOnTheCallSize) {

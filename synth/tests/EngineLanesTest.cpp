@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "synth/EasyAnalogSint.h"
+#include "synth/tests/EngineThreads.h"
 #include "synth/tests/LaneSetTest.h"
 #include "synth/tests/RandomVoice.h"
 
@@ -63,7 +64,7 @@ TEST_P(EngineLanesEachSet, EveryThreadCountRendersTheReferenceBytes) {
     for (std::int16_t s : Reference.Out) Loud += s != 0;
     ASSERT_GT(Loud, static_cast<int>(Reference.Out.size() / 2)) << "the random voices are silent";
 
-    for (int Threads : {1, 2, 3}) {
+    for (int Threads : TestedThreadCounts({1, 2, 3})) {
       if (GetParam() == TLaneSet::Scalar && Threads == 1) continue;  // the reference itself
       const std::string Where = std::to_string(Threads) + " thread(s), tempo " + std::to_string(Tempo);
       const TRun Run = Play(GetParam(), Threads, Tempo);
@@ -77,10 +78,11 @@ TEST_P(EngineLanesEachSet, EveryThreadCountRendersTheReferenceBytes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EachSet, EngineLanesEachSet,
-                         testing::Values(TLaneSet::Scalar, TLaneSet::Sse2, TLaneSet::Avx2, TLaneSet::Avx512),
+                         testing::ValuesIn(EveryLaneSet),
                          LaneSetTestName);
 
 TEST(EngineLanes, ThreadCountCanChangeBetweenCalls) {
+  if (!EngineCanStartThreads) GTEST_SKIP() << "this build has no threads";
   auto Engine = std::make_unique<TAnalogMultiVoiceEngine>();
   EXPECT_EQ(Engine->Threads(), 1);
   EXPECT_EQ(Engine->LaneSet, BestLaneSet());

@@ -23,3 +23,8 @@ inline void PrintTo(TLaneSet Set, std::ostream* Out) { *Out << LaneSetName(Set);
 inline std::string LaneSetTestName(const testing::TestParamInfo<TLaneSet>& Info) {
   return LaneSetName(Info.param);
 }
+
+// Every set, the reference first; and the vector sets alone, which the lane tests hold against it.
+inline constexpr TLaneSet EveryLaneSet[] = {TLaneSet::Scalar, TLaneSet::Sse2, TLaneSet::Avx2, TLaneSet::Avx512,
+                                            TLaneSet::WasmSimd128};
+inline constexpr TLaneSet VectorLaneSets[] = {TLaneSet::Sse2, TLaneSet::Avx2, TLaneSet::Avx512, TLaneSet::WasmSimd128};

@@ -169,7 +169,7 @@ TEST_P(SteadyLoopEdges, AmplitudeLandingOnTheThresholdFloatsMatchesTheReference)
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(EachSet, SteadyLoopEdges, testing::Values(TLaneSet::Sse2, TLaneSet::Avx2, TLaneSet::Avx512),
+INSTANTIATE_TEST_SUITE_P(EachSet, SteadyLoopEdges, testing::ValuesIn(VectorLaneSets),
                          LaneSetTestName);
 
 }  // namespace

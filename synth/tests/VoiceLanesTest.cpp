@@ -227,7 +227,7 @@ TEST(VoiceCoefficientCache, AnswersAsAFreshComputation) {
 // Every plan covers the voices in order, in groups a kernel can take (whole vectors but for the
 // last, smallest group), largest first.
 TEST(LaneGroupPlan, CoversTheVoicesInWholeVectorsLargestFirst) {
-  for (TLaneSet Set : {TLaneSet::Scalar, TLaneSet::Sse2, TLaneSet::Avx2, TLaneSet::Avx512})
+  for (TLaneSet Set : EveryLaneSet)
     for (int Threads = 1; Threads <= 3; ++Threads)
       for (int Count = 0; Count <= TAnalogMultiVoiceEngine::VoiceCount; ++Count) {
         int Sizes[TAnalogMultiVoiceEngine::VoiceCount];
@@ -269,7 +269,7 @@ TEST(LaneGroupPlan, SharesTheVoicesEvenlyBetweenTwoThreads) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(EachSet, VoiceLanes, testing::Values(TLaneSet::Sse2, TLaneSet::Avx2, TLaneSet::Avx512),
+INSTANTIATE_TEST_SUITE_P(EachSet, VoiceLanes, testing::ValuesIn(VectorLaneSets),
                          LaneSetTestName);
 
 }  // namespace

@@ -191,7 +191,7 @@ TEST_P(VoiceVectors, PulseWidthTermsAddInTheWrittenOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EachSet, VoiceVectors,
-                         testing::Values(TLaneSet::Scalar, TLaneSet::Sse2, TLaneSet::Avx2, TLaneSet::Avx512),
+                         testing::ValuesIn(EveryLaneSet),
                          LaneSetTestName);
 
 }  // namespace

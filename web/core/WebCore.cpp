@@ -8,6 +8,7 @@
 
 #include "app/StartUp.h"
 #include "runtime/IntegerText.h"
+#include "synth/LaneSet.h"
 
 #define VELTIKAN_EXPORT(Name) extern "C" __attribute__((export_name(#Name), used))
 
@@ -50,6 +51,12 @@ VELTIKAN_EXPORT(veltikan_render) std::int32_t VeltikanRender(std::int16_t* Out, 
   if (!Piece.Synth || Frames < 1 || Frames > BufferFrames) return 0;
   Piece.Synth->Render(Out, Frames);
   return 1;
+}
+
+// The name of the voice renderer's instruction set (synth/LaneSet.cpp), NUL-terminated, or an
+// empty text when there is no piece: the checks make sure the wasm core renders with SIMD.
+VELTIKAN_EXPORT(veltikan_lane_set) const char* VeltikanLaneSet() {
+  return Piece.Synth ? LaneSetName(Piece.Synth->LaneSet) : "";
 }
 
 // The number in Length bytes of UTF-8 at Text, by the program's own rules: 1 with the value in

@@ -61,6 +61,13 @@ export class Core {
     if (!this.exports.veltikan_open(seed)) throw new Error('this core already holds a piece');
   }
 
+  // The instruction set the piece's voices render with ('' before open).
+  laneSet() {
+    const memory = new Uint8Array(this.exports.memory.buffer);
+    const start = this.exports.veltikan_lane_set();
+    return new TextDecoder().decode(memory.subarray(start, memory.indexOf(0, start)));
+  }
+
   // The next bufferFrames frames as interleaved int16 (left, right): a view into the core's
   // memory, overwritten by the next call.
   render() {

@@ -1,6 +1,7 @@
 // The WebAssembly core under Node, through the page's own loader (core.js): the first ten
-// seconds of seeds 0 and 1 against the independent reference checksums, and the number rules and
-// message against the native program's. Prints the render speed.
+// seconds of seeds 0 and 1 against the independent reference checksums and of six more numbers
+// against the native program, the voices' instruction set, and the number rules and message
+// against the native program's. Prints the render speed.
 // Usage: node core_node_test.mjs CORE_WASM NATIVE_VELTIKAN CHECKSUMS_MD
 import { readFileSync } from 'node:fs';
 import { createHash } from 'node:crypto';
@@ -40,6 +41,25 @@ for (const seed of [0, 1]) {
   const { sha256, seconds } = renderStream(seed, 10 * FramesPerSecond);
   if (sha256 !== row[1]) fail(`seed ${seed}: ${sha256}, reference ${row[1]}`);
   console.log(`seed ${seed}: ${sha256}, 10 s rendered in ${seconds.toFixed(2)} s: ${(10 / seconds).toFixed(1)}x real time`);
+}
+
+// More numbers against the native program's own stream (its lane set is the widest this CPU
+// has, the wasm core's is WebAssembly SIMD): the first ten seconds, byte for byte.
+for (const seed of [42, -1, 2147483647, -2147483648, 16, 987654321]) {
+  const { sha256 } = renderStream(seed, 10 * FramesPerSecond);
+  const nativeRun = spawnSync(native, ['--seed', String(seed), '--render', '-', '--seconds', '10'],
+                              { maxBuffer: 1 << 30 });
+  const nativeSha256 = createHash('sha256').update(nativeRun.stdout).digest('hex');
+  if (nativeRun.status !== 0 || sha256 !== nativeSha256) fail(`seed ${seed}: ${sha256}, native ${nativeSha256}`);
+}
+console.log('6 more numbers: the same ten seconds as the native program');
+
+// The voices render with WebAssembly SIMD (a core that fell back to the scalar renderer would
+// give the same bytes, four to six times slower).
+{
+  const core = new Core(module);
+  core.open(0);
+  if (core.laneSet() !== 'wasm_simd128') fail(`the core renders with '${core.laneSet()}', not wasm_simd128`);
 }
 
 // One piece per instance.
