@@ -37,9 +37,9 @@ prepare_root() {
   mount -t devpts -o newinstance,ptmxmode=0666 devpts "$root/dev/pts"; mounted+=("$root/dev/pts")
   ln -sf pts/ptmx "$root/dev/ptmx"
   mount -t tmpfs tmpfs "$root/dev/shm"; mounted+=("$root/dev/shm")
-  local spec name
-  for spec in null:1:3 zero:1:5 full:1:7 random:1:8 urandom:1:9 tty:5:0; do
-    IFS=: read -r name major minor <<<"$spec"
+  local device name
+  for device in null:1:3 zero:1:5 full:1:7 random:1:8 urandom:1:9 tty:5:0; do
+    IFS=: read -r name major minor <<<"$device"
     rm -f "$root/dev/$name"; mknod -m 666 "$root/dev/$name" c "$major" "$minor"
   done
   cp /etc/resolv.conf "$root/etc/resolv.conf"
