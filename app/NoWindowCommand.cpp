@@ -4,7 +4,6 @@
 #include <signal.h>
 
 #include <cstdio>
-#include <thread>
 
 #include "app/RenderAudio.h"
 #include "app/SoundDeviceReport.h"
@@ -37,7 +36,7 @@ int RunWithoutWindow(std::int32_t Seed) {
   // As closing the window: silence from the next refill on, the buffers already queued play out,
   // then the device stops.
   SoundClearRenderHook();
-  std::this_thread::sleep_for(CloseWait);
+  SoundPlayOut(CloseWait);
   SoundStop();
   if (const std::uint64_t Underruns = SoundRecoveries(); Underruns != 0) {
     std::fprintf(stderr, "veltikan: %llu underruns recovered\n",

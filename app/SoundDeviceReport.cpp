@@ -47,10 +47,11 @@ int WaitForSignalReportingSound(const sigset_t& Signals) {
   TSoundDeviceReport Report;
   const timespec Interval{0, ReportIntervalNanoseconds};
   for (;;) {
-    const int Signal = sigtimedwait(&Signals, nullptr, &Interval);
-    if (Signal > 0) return Signal;
+    // Said before the first wait too: a device still opening is said to be looked for at once.
     for (const std::string& Line : Report.Update(SoundDeviceEvents())) {
       std::fprintf(stderr, "veltikan: %s\n", Line.c_str());
     }
+    const int Signal = sigtimedwait(&Signals, nullptr, &Interval);
+    if (Signal > 0) return Signal;
   }
 }

@@ -7,9 +7,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTimer>
-#include <chrono>
 #include <cstdio>
-#include <thread>
 
 #include "app/StartUp.h"
 #include "app/WindowMenu.h"
@@ -94,6 +92,7 @@ bool TForm1::StartSound() {
     connect(SoundWatch_, &QTimer::timeout, this, &TForm1::WatchSoundDevice);
   }
   SoundWatch_->start(SoundWatchMilliseconds);
+  WatchSoundDevice();  // a device still opening is hinted at once
   return true;
 }
 
@@ -164,4 +163,4 @@ void TForm1::FormClose() {
   Player_->SoundStopped();  // frees a piece still on its way to the device
 }
 
-void TForm1::WaitBeforeStop() { std::this_thread::sleep_for(CloseWait); }
+void TForm1::WaitBeforeStop() { SoundPlayOut(CloseWait); }

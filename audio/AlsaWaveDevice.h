@@ -1,41 +1,24 @@
-// The wave device on ALSA: the "default" PCM, played by a thread of the device's own.
+// The wave device on ALSA: the "default" PCM, opened and played by a thread of the device's own
+// (audio/AlsaStream.h says how it plays, recovers and looks for a lost device).
 //
-// The device thread hands the sound to ALSA in batches of one ALSA period: when ALSA has room for
-// a period, it copies queued buffers into a staging block, giving each back (BufferDone) as soon
-// as it is copied (the owner refills it there and then, and queues it again), and writes the
-// block with one call. Every write to ALSA costs system calls and wake-ups in the sound library
-// and the sound server (through PulseAudio, a few dozen), so few large writes keep playback
-// cheap, and the sound is rendered only just before ALSA needs it. Underruns and suspends are
-// recovered and counted, and playing goes on. The thread allocates nothing and takes no lock; it
-// waits on an atomic counter when it has no buffer, and while ALSA is full it sleeps by the clock
-// until ALSA should have room (in poll(2) on a stop descriptor, so that a stop ends the sleep).
+// Nothing here waits on the sound server without a bound. Open waits OpenWait for ALSA to open the
+// device: a device that opens or fails in that time behaves as it always did (the owner hears of a
+// failure at once); a server that has not answered by then leaves the open pending on the device
+// thread, and the device counts as lost ("the sound server does not answer") until it opens, as if
+// it had been lost while playing. Reset and Close wait StopWait for the device thread; past that,
+// when the thread is inside ALSA, they leave it there, give the owner's buffers back themselves and
+// return. The thread ends by itself whenever ALSA returns, touching nothing of the owner's.
 //
-// A PCM that fails in a way recovery cannot mend (the sound server went away, the device was
-// unplugged) is lost: the device thread closes it and opens "default" again, first after
-// RetryFirstMilliseconds and then at doubling intervals up to RetryMostMilliseconds, sleeping in
-// the same poll(2) so that a stop ends the search at once. Nothing is given back meanwhile, so
-// the owner renders nothing and the piece waits; the new PCM gets the batch the lost one did not
-// take, then the buffers in order. What the lost PCM still held is gone. Opening allocates inside
-// ALSA; that happens only while there is no sound to keep up with. Losses and returns are counted
-// (Events) for the control thread to report.
-//
-// The control thread opens, starts, resets and closes; it touches the PCM only while the device
-// thread is not running (before Start, and after Reset or Close have ended it).
+// The control thread opens, starts, resets and closes; it never calls ALSA itself.
 #pragma once
 
-#include <atomic>
 #include <chrono>
-#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <thread>
 
-#include "audio/SharedText.h"
+#include "audio/AlsaStream.h"
 #include "audio/WaveDevice.h"
-#include "audio/WaveBufferQueue.h"
-
-typedef struct _snd_pcm snd_pcm_t;
-typedef unsigned long snd_pcm_uframes_t;
 
 class TAlsaWaveDevice final : public TWaveDevice {
  public:
@@ -43,17 +26,24 @@ class TAlsaWaveDevice final : public TWaveDevice {
   // of it (the pulse plugin wants three periods at least), so that a batch is rendered and
   // written while two play. With the four buffers the sound service keeps queued, this stays under
   // the half second a closing window lets play out.
-  static constexpr unsigned LatencyMicroseconds = 300000;
-  static constexpr unsigned BatchMicroseconds = 100000;
+  static constexpr unsigned LatencyMicroseconds = TAlsaStream::LatencyMicroseconds;
+  static constexpr unsigned BatchMicroseconds = TAlsaStream::BatchMicroseconds;
 
   // Intervals between attempts to open a lost device again: short at first, so that a sound
   // server that restarts is found within a fraction of a second, and never longer than
   // RetryMostMilliseconds, so that sound comes back well within a second of the device's return.
   // A failed attempt through PulseAudio costs a few milliseconds.
-  static constexpr unsigned RetryFirstMilliseconds = 100;
-  static constexpr unsigned RetryMostMilliseconds = 800;
+  static constexpr unsigned RetryFirstMilliseconds = TAlsaStream::RetryFirstMilliseconds;
+  static constexpr unsigned RetryMostMilliseconds = TAlsaStream::RetryMostMilliseconds;
 
-  TAlsaWaveDevice() = default;
+  // A server that answers opens its device in a few milliseconds; one that has not answered in
+  // half a second is not kept waiting for (the window shows, the program can be closed).
+  static constexpr std::chrono::milliseconds OpenWait{500};
+  // How long stopping waits for the device thread. With the half second a closing program lets
+  // the queued sound play out (skipped when nothing plays), closing takes at most about a second.
+  static constexpr std::chrono::milliseconds StopWait{500};
+
+  TAlsaWaveDevice();
   ~TAlsaWaveDevice() override;
   TAlsaWaveDevice(const TAlsaWaveDevice&) = delete;
   TAlsaWaveDevice& operator=(const TAlsaWaveDevice&) = delete;
@@ -63,58 +53,21 @@ class TAlsaWaveDevice final : public TWaveDevice {
   void Write(TWaveBuffer& Buffer) override;
   void Reset() override;
   void Close() override;
-  std::uint64_t Recoveries() const override { return RecoveryCount.load(std::memory_order_relaxed); }
-  TWaveDeviceEvents Events() const override;
+  std::uint64_t Recoveries() const override { return Counters->Recoveries.load(std::memory_order_relaxed); }
+  TWaveDeviceEvents Events() const override { return Counters->Read(); }
 
   // Writes to ALSA so far (each one batch), for measurements and tests.
-  std::uint64_t Writes() const { return WriteCount.load(std::memory_order_relaxed); }
+  std::uint64_t Writes() const { return Counters->Writes.load(std::memory_order_relaxed); }
 
  private:
-  void Run();  // the device thread
-  std::size_t Stage(std::size_t Bytes);
-  bool WriteStaged(std::size_t StagedBytes);
-  void SleepForRoom(snd_pcm_uframes_t Missing);
-  bool SleepUnlessStopped(unsigned Milliseconds);
-  bool Recover(int Error);
-  void Lose(int Error, std::uint64_t MessagesBefore);
-  bool Reconnect();
-  int OpenPcm();
-  void ClosePcm();
-  void WaitForWake(bool NeedBuffer);
-  void Wake();
-  void StopThread();
-  void GiveBack(TWaveBuffer& Buffer);
-  void GiveBackQueued();
+  std::shared_ptr<TAlsaStream> NewStream();
+  void Launch(bool LookFirst);
+  void LeaveBehind();
 
-  bool IsOpen = false;      // between Open and Close; the control thread's
-  snd_pcm_t* Pcm = nullptr;  // nullptr while a lost device is being looked for
+  bool IsOpen = false;
   TPcmFormat Format;
   TWaveDeviceListener* Listener = nullptr;
-  unsigned FrameBytes = 0;
-  unsigned long Rate = 1;  // frames per second
-  int StopFd = -1;  // an eventfd, readable once a stop is requested
-
-  // The batch being handed to ALSA; only the device thread touches it while it runs. Its size is
-  // fixed at Open; a device opened again with a longer period gets batches of this size.
-  std::unique_ptr<char[]> Staging;
-  snd_pcm_uframes_t StagingFrames = 0;
-  snd_pcm_uframes_t BatchFrames = 0;  // ALSA's period, at most StagingFrames
-  TWaveBuffer* Partial = nullptr;  // a buffer larger than the room left in a batch, copied in part
-  std::size_t PartialOffset = 0;
-
-  TWaveBufferQueue Queue;  // one producer at a time, see TWaveDevice
-  std::thread Thread;
-  std::atomic<bool> StopRequested{false};
-  std::atomic<std::uint32_t> Wakes{0};  // bumped on every Write and stop request
-  std::atomic<std::uint64_t> RecoveryCount{0};
-  std::atomic<std::uint64_t> WriteCount{0};
-
-  // Losses and returns. The reason is stored before Losses is counted, the outage before Returns
-  // (release), so a reader that sees a count sees what goes with it.
-  std::atomic<std::uint32_t> LossCount{0};
-  std::atomic<std::uint32_t> ReturnCount{0};
-  static constexpr std::size_t ReasonBytes = 192;
-  TSharedText<ReasonBytes> LossReason;
-  std::atomic<std::int64_t> OutageMicroseconds{0};
-  std::chrono::steady_clock::time_point LostAt;  // the device thread's
+  const std::shared_ptr<TAlsaCounters> Counters;
+  std::shared_ptr<TAlsaStream> Stream;  // the current stream; its thread holds it too
+  std::thread Thread;                   // the current stream's thread, once launched
 };

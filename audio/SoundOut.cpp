@@ -1,6 +1,8 @@
 #include "audio/SoundOut.h"
 
+#include <algorithm>
 #include <cstring>
+#include <thread>
 
 #include "audio/WaveOut.h"
 
@@ -48,6 +50,25 @@ void SoundFill(void* Buffer, std::int32_t Size) {
   if (const TMethod<>* Hook = SoundRenderHook.load(std::memory_order_acquire)) {
     const TMethod<> Copy = *Hook;
     if (Copy) Copy();
+  }
+}
+
+void SoundPlayOut(std::chrono::milliseconds Most) {
+  using TClock = std::chrono::steady_clock;
+  constexpr auto Stalled = std::chrono::milliseconds(300);  // batches go to ALSA every 100-200 ms
+  constexpr auto Look = std::chrono::milliseconds(10);
+  const auto Until = TClock::now() + Most;
+  TWaveDeviceEvents Events = SoundDeviceEvents();
+  std::uint64_t Taken = Events.FramesTaken;
+  auto Moved = TClock::now();
+  for (auto Now = Moved; Now < Until; Now = TClock::now()) {
+    if (Events.Lost() || (Taken != 0 && Now - Moved >= Stalled)) return;
+    std::this_thread::sleep_for(std::min<TClock::duration>(Look, Until - Now));
+    Events = SoundDeviceEvents();
+    if (Events.FramesTaken != Taken) {
+      Taken = Events.FramesTaken;
+      Moved = TClock::now();
+    }
   }
 }
 

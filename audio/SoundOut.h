@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 
 #include "audio/WaveDevice.h"
@@ -35,6 +36,11 @@ void SoundStop();
 
 // The fill routine given to WaveOut: Size bytes at Buffer.
 void SoundFill(void* Buffer, std::int32_t Size);
+
+// Lets the sound already queued play out before a stop: waits Most, but only while the device
+// keeps taking sound. A device that is lost, or that took sound and then nothing for a third of a
+// second (a sound server that hangs), plays nothing out, and waiting would only delay the stop.
+void SoundPlayOut(std::chrono::milliseconds Most);
 
 // Underruns and suspends the device recovered from.
 std::uint64_t SoundRecoveries();

@@ -34,6 +34,7 @@ struct TWaveDeviceEvents {
   std::uint32_t Returns = 0;
   std::string LossReason;      // why the latest loss happened, in the device layer's words
   double OutageSeconds = 0;    // from the latest loss that ended to the device's return
+  std::uint64_t FramesTaken = 0;  // frames the output has accepted, all its losses together
   bool Lost() const { return Losses != Returns; }
 };
 

@@ -1,0 +1,567 @@
+#include "audio/AlsaStream.h"
+
+#include <alsa/asoundlib.h>
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+#include <optional>
+
+#include "audio/AlsaMessages.h"
+
+namespace {
+
+using TClock = std::chrono::steady_clock;
+
+// Longest sleep waiting for room before the thread looks again (a request ends the sleep at once).
+constexpr unsigned WaitMilliseconds = 500;
+// Added to a sleep for room, so that the thread wakes just after ALSA has made it, not just before.
+constexpr unsigned SlackMilliseconds = 2;
+// How often the control thread looks again while the device thread runs code of ours past a
+// deadline (rendering a buffer, say): it answers within that, or goes into ALSA and can be left.
+constexpr auto OwnerCodePoll = std::chrono::milliseconds(5);
+
+// ALSA keeps the parsed configuration in a global cache that lives until the process ends. It is
+// dropped whenever no PCM is open or opening in the process, so that the next open reads the
+// configuration afresh (ALSA_CONFIG_PATH may point elsewhere by then) and nothing is left behind
+// at exit. Counted across streams: a stream left behind inside ALSA may still hold a PCM while a
+// new one opens.
+std::atomic<int> PcmsInUse{0};
+
+void HoldAlsaConfiguration() { PcmsInUse.fetch_add(1, std::memory_order_acq_rel); }
+void ReleaseAlsaConfiguration() {
+  if (PcmsInUse.fetch_sub(1, std::memory_order_acq_rel) == 1) snd_config_update_free_global();
+}
+
+// The format and sizes: a buffer of about LatencyMicroseconds in periods of about
+// BatchMicroseconds. ALSA (and PulseAudio behind its pulse plugin) makes room a period at a time,
+// so a period is the batch. Playing starts once the buffer holds all its whole periods.
+int Configure(snd_pcm_t* Pcm, snd_pcm_format_t SampleFormat, const TPcmFormat& Format,
+              snd_pcm_uframes_t& BufferFrames, snd_pcm_uframes_t& PeriodFrames) {
+  snd_pcm_hw_params_t* Hardware;
+  snd_pcm_hw_params_alloca(&Hardware);
+  unsigned BufferTime = TAlsaStream::LatencyMicroseconds, PeriodTime = TAlsaStream::BatchMicroseconds;
+  int Error = snd_pcm_hw_params_any(Pcm, Hardware);
+  if (Error >= 0) Error = snd_pcm_hw_params_set_rate_resample(Pcm, Hardware, 1);
+  if (Error >= 0) Error = snd_pcm_hw_params_set_access(Pcm, Hardware, SND_PCM_ACCESS_RW_INTERLEAVED);
+  if (Error >= 0) Error = snd_pcm_hw_params_set_format(Pcm, Hardware, SampleFormat);
+  if (Error >= 0) Error = snd_pcm_hw_params_set_channels(Pcm, Hardware, Format.Channels);
+  if (Error >= 0) Error = snd_pcm_hw_params_set_rate(Pcm, Hardware, Format.SampleRate, 0);
+  if (Error >= 0) Error = snd_pcm_hw_params_set_buffer_time_near(Pcm, Hardware, &BufferTime, nullptr);
+  if (Error >= 0) Error = snd_pcm_hw_params_set_period_time_near(Pcm, Hardware, &PeriodTime, nullptr);
+  if (Error >= 0) Error = snd_pcm_hw_params(Pcm, Hardware);
+  if (Error >= 0) Error = snd_pcm_get_params(Pcm, &BufferFrames, &PeriodFrames);
+  if (Error < 0) return Error;
+  if (PeriodFrames == 0 || PeriodFrames > BufferFrames) return -EINVAL;
+
+  snd_pcm_sw_params_t* Software;
+  snd_pcm_sw_params_alloca(&Software);
+  Error = snd_pcm_sw_params_current(Pcm, Software);
+  if (Error >= 0) Error = snd_pcm_sw_params_set_start_threshold(Pcm, Software, BufferFrames / PeriodFrames * PeriodFrames);
+  if (Error >= 0) Error = snd_pcm_sw_params(Pcm, Software);
+  return Error;
+}
+
+void Signal(int Fd) {
+  const std::uint64_t One = 1;
+  [[maybe_unused]] const auto Written = write(Fd, &One, sizeof One);
+}
+
+void Drain(int Fd) {
+  std::uint64_t Count;
+  [[maybe_unused]] const auto Read = read(Fd, &Count, sizeof Count);
+}
+
+}  // namespace
+
+void TAlsaCounters::Clear() {
+  Recoveries.store(0, std::memory_order_relaxed);
+  Writes.store(0, std::memory_order_relaxed);
+  FramesTaken.store(0, std::memory_order_relaxed);
+  Losses.store(0, std::memory_order_relaxed);
+  Returns.store(0, std::memory_order_relaxed);
+  OutageMicroseconds.store(0, std::memory_order_relaxed);
+  LossReason.Store("");
+}
+
+TWaveDeviceEvents TAlsaCounters::Read() const {
+  TWaveDeviceEvents Events;
+  // Returns first: a loss is always counted before its return, so Losses read afterwards is at
+  // least Returns.
+  Events.Returns = Returns.load(std::memory_order_acquire);
+  Events.Losses = Losses.load(std::memory_order_acquire);
+  Events.OutageSeconds = static_cast<double>(OutageMicroseconds.load(std::memory_order_relaxed)) / 1e6;
+  Events.LossReason = LossReason.Load();
+  Events.FramesTaken = FramesTaken.load(std::memory_order_relaxed);
+  return Events;
+}
+
+TAlsaStream::TAlsaStream(const TPcmFormat& Format, TWaveDeviceListener& Listener,
+                         std::shared_ptr<TAlsaCounters> Counters)
+    : Format(Format),
+      Listener(Listener),
+      Counters(std::move(Counters)),
+      FrameBytes(Format.BytesPerFrame()),
+      Rate(Format.SampleRate) {}
+
+TAlsaStream::~TAlsaStream() {
+  if (WakeFd >= 0) close(WakeFd);
+  if (ReplyFd >= 0) close(ReplyFd);
+}
+
+int TAlsaStream::Init() {
+  WakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  ReplyFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  return WakeFd < 0 || ReplyFd < 0 ? -errno : 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The control thread's side.
+
+void TAlsaStream::Wake() {
+  Wakes.fetch_add(1, std::memory_order_release);
+  Wakes.notify_one();  // ends a wait for a buffer or a request
+  Signal(WakeFd);      // ends a sleep in poll(2)
+}
+
+void TAlsaStream::Write(TWaveBuffer& Buffer) {
+  // Cannot fail: every buffer in the system is either here, on the device thread or with the
+  // owner, and there are at most Capacity of them.
+  Queue.Push(Buffer);
+  Wakes.fetch_add(1, std::memory_order_release);
+  Wakes.notify_one();
+}
+
+// Waits until the device thread replies or Deadline passes.
+bool TAlsaStream::AwaitReply(TClock::time_point Deadline) {
+  const auto Left = std::chrono::ceil<std::chrono::milliseconds>(Deadline - TClock::now()).count();
+  pollfd Reply{ReplyFd, POLLIN, 0};
+  const bool Replied = poll(&Reply, 1, static_cast<int>(std::max<decltype(Left)>(Left, 0))) > 0;
+  if (Replied) Drain(ReplyFd);
+  return Replied;
+}
+
+TAlsaStream::TOpenState TAlsaStream::AwaitOpen(TClock::time_point Deadline) {
+  for (;;) {
+    int State = OpenState.load(std::memory_order_acquire);
+    if (State != Opening) return static_cast<TOpenState>(State);
+    if (TClock::now() >= Deadline) {
+      if (!OpenState.compare_exchange_strong(State, Pending, std::memory_order_acq_rel)) {
+        return static_cast<TOpenState>(State);  // it answered just now
+      }
+      // The owner goes on as with an open device; until the thread's open returns, the device
+      // counts as lost, so the user is told why nothing plays.
+      Counters->LossReason.Store(ServerDoesNotAnswer);
+      Counters->Losses.fetch_add(1, std::memory_order_release);
+      PendingRecorded.store(true, std::memory_order_release);
+      PendingRecorded.notify_one();
+      return Pending;
+    }
+    AwaitReply(Deadline);
+  }
+}
+
+void TAlsaStream::Play() {
+  PlayWanted.store(true, std::memory_order_release);
+  Wake();
+}
+
+bool TAlsaStream::Pause(TClock::time_point Deadline) {
+  const std::uint32_t Ticket = PauseRequests.fetch_add(1, std::memory_order_acq_rel) + 1;
+  PlayWanted.store(false, std::memory_order_release);
+  Wake();
+  for (;;) {
+    if (static_cast<std::int32_t>(Parks.load(std::memory_order_acquire) - Ticket) >= 0 || Finished.load(std::memory_order_acquire)) return true;
+    if (TClock::now() < Deadline) {
+      AwaitReply(Deadline);
+    } else if (Abandon()) {
+      return false;
+    } else {
+      AwaitReply(TClock::now() + OwnerCodePoll);
+    }
+  }
+}
+
+bool TAlsaStream::End(TClock::time_point Deadline) {
+  EndWanted.store(true, std::memory_order_release);
+  Wake();
+  for (;;) {
+    if (Finished.load(std::memory_order_acquire)) return true;
+    if (TClock::now() < Deadline) {
+      AwaitReply(Deadline);
+    } else if (Abandon()) {
+      return false;
+    } else {
+      AwaitReply(TClock::now() + OwnerCodePoll);
+    }
+  }
+}
+
+// Leaves the device thread to ALSA if it is inside it now, and then gives the owner's buffers back
+// here. False when the thread runs code of ours: it touches the buffers, so it must be let finish.
+bool TAlsaStream::Abandon() {
+  int Expected = InAlsa;
+  if (!Phase.compare_exchange_strong(Expected, Abandoned, std::memory_order_acq_rel)) return false;
+  // The thread will never touch these again; the exchange above made its latest writes visible.
+  if (TWaveBuffer* Held = Partial) {
+    Partial = nullptr;
+    PartialOffset = 0;
+    Listener.BufferDone(*Held);
+  }
+  GiveBackQueued();
+  return true;
+}
+
+// Gives back what is queued now. Taken out first, so that a buffer the owner queues again from
+// inside BufferDone stays queued instead of coming back forever.
+void TAlsaStream::GiveBackQueued() {
+  TWaveBuffer* Back[TWaveBufferQueue::Capacity];
+  std::size_t Count = 0;
+  while (Count < std::size(Back)) {
+    TWaveBuffer* Buffer = Queue.Pop();
+    if (!Buffer) break;
+    Back[Count++] = Buffer;
+  }
+  for (std::size_t i = 0; i < Count; ++i) Listener.BufferDone(*Back[i]);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The device thread.
+
+void TAlsaStream::Reply() { Signal(ReplyFd); }
+
+bool TAlsaStream::EnterOwner() {
+  int Expected = InAlsa;
+  return Phase.compare_exchange_strong(Expected, InOwner, std::memory_order_acq_rel);
+}
+
+void TAlsaStream::LeaveOwner() { Phase.store(InAlsa, std::memory_order_release); }
+
+bool TAlsaStream::Asked() const {
+  return !PlayWanted.load(std::memory_order_acquire) || EndWanted.load(std::memory_order_acquire) ||
+         Phase.load(std::memory_order_acquire) == Abandoned;
+}
+
+void TAlsaStream::Run(bool LookFirst) {
+  if (LookFirst) {
+    LostAt = TClock::now();  // the owner has counted the loss
+  } else if (!OpenFirst()) {
+    Finished.store(true, std::memory_order_release);
+    Reply();
+    return;
+  }
+  bool Played = false;
+  for (;;) {
+    const std::uint32_t Seen = Wakes.load(std::memory_order_acquire);
+    if (EndWanted.load(std::memory_order_acquire) || Phase.load(std::memory_order_acquire) == Abandoned) break;
+    if (PlayWanted.load(std::memory_order_acquire)) {
+      PlayWhileAsked();
+      Played = true;
+      continue;
+    }
+    // Paused: every pause request is answered with the buffers given back, then what ALSA still
+    // holds is dropped (which may wait on the server: the owner is not kept waiting for it).
+    const std::uint32_t Ticket = PauseRequests.load(std::memory_order_acquire);
+    if (Parks.load(std::memory_order_relaxed) != Ticket) {
+      GiveBackEverything();
+      Parks.store(Ticket, std::memory_order_release);
+      Reply();
+    }
+    if (Played) {
+      DropPcm();
+      Played = false;
+      continue;
+    }
+    Drain(WakeFd);
+    Wakes.wait(Seen, std::memory_order_acquire);
+  }
+  GiveBackEverything();
+  ClosePcm();  // ALSA's file plugin writes out what it holds here
+  Finished.store(true, std::memory_order_release);
+  Reply();
+}
+
+// Opens the PCM and tells the control thread how it went. False when it failed while the control
+// thread was still waiting: the stream ends. When the control thread stopped waiting first, the
+// device counts as lost from the start of the open, and playing looks for it if this open failed.
+bool TAlsaStream::OpenFirst() {
+  const auto Started = TClock::now();
+  const int Error = OpenPcm();
+  if (Error < 0) FirstError = Error;
+  int State = Opening;
+  if (OpenState.compare_exchange_strong(State, Error >= 0 ? Opened : Failed, std::memory_order_acq_rel)) {
+    Reply();
+    return Error >= 0;
+  }
+  PendingRecorded.wait(false, std::memory_order_acquire);
+  LostAt = Started;
+  if (Error >= 0) CountReturn();
+  return true;
+}
+
+void TAlsaStream::GiveBackEverything() {
+  if (!EnterOwner()) return;  // abandoned: the control thread gave them back
+  if (TWaveBuffer* Held = Partial) {  // a buffer copied in part goes back first, then the queue
+    Partial = nullptr;
+    PartialOffset = 0;
+    Listener.BufferDone(*Held);
+  }
+  GiveBackQueued();
+  LeaveOwner();
+}
+
+void TAlsaStream::WaitForWake(bool NeedBuffer) {
+  const std::uint32_t Seen = Wakes.load(std::memory_order_acquire);
+  // Checked after reading the counter: a Write or request made after this point changes the
+  // counter, so the wait below cannot miss it.
+  if (Asked()) return;
+  if (NeedBuffer && !Queue.Empty()) return;
+  Wakes.wait(Seen, std::memory_order_acquire);
+}
+
+void TAlsaStream::PlayWhileAsked() {
+  Drain(WakeFd);  // a request already answered
+  // Room ALSA has left after a batch that went in with one write: known without asking. Asking
+  // right after a write would take the pulse plugin's lock just when the sound library's thread
+  // has been woken to send the batch on and wants it too.
+  std::optional<snd_pcm_uframes_t> RoomAfterWrite;
+  while (!Asked()) {
+    if (!Pcm) {  // lost: nothing is played, and so nothing rendered, until it is back
+      Reconnect();
+      continue;
+    }
+    // Wait for room for a whole batch, then gather it (the buffers are filled again as they are
+    // gathered, so the sound is rendered only just before ALSA needs it) and write it at once.
+    snd_pcm_uframes_t Room;
+    if (RoomAfterWrite) {
+      Room = *RoomAfterWrite;
+      RoomAfterWrite.reset();
+    } else {
+      const snd_pcm_sframes_t Avail = snd_pcm_avail_update(Pcm);
+      if (Avail < 0) {
+        Recover(static_cast<int>(Avail));  // when lost, the loop looks for the device next
+        continue;
+      }
+      Room = static_cast<snd_pcm_uframes_t>(Avail);
+      NoteRoom(Room);
+      // ALSA starts by itself once its buffer is full; one too full for a batch but below that
+      // level is started here.
+      if (Room < BatchFrames && snd_pcm_state(Pcm) == SND_PCM_STATE_PREPARED) snd_pcm_start(Pcm);
+    }
+    if (Room < BatchFrames) {
+      SleepForRoom(BatchFrames - Room);
+      continue;
+    }
+    const std::size_t Staged = Stage(BatchFrames * FrameBytes);
+    if (Staged == 0) {  // no buffer: the owner stopped requeueing
+      WaitForWake(true);
+      continue;
+    }
+    RoomLeft = Room;
+    if (WriteStaged(Staged)) RoomAfterWrite = Room - Staged / FrameBytes;
+  }
+}
+
+// Copies queued buffers into the batch, up to Bytes, giving each back as soon as it is copied
+// whole: the owner refills it and usually queues it again from inside BufferDone, so one
+// batch can take more sound than all the owner's buffers hold. A buffer that does not fit whole is
+// copied in part and finished in the next batch. Returns the bytes staged.
+std::size_t TAlsaStream::Stage(std::size_t Bytes) {
+  if (!EnterOwner()) return 0;
+  std::size_t StagedBytes = 0;
+  while (StagedBytes < Bytes) {
+    TWaveBuffer* Buffer = Partial ? Partial : Queue.Pop();
+    if (!Buffer) break;
+    const std::size_t Length = Buffer->Size / FrameBytes * FrameBytes;  // whole frames
+    const std::size_t Part = std::min(Length - PartialOffset, Bytes - StagedBytes);
+    std::memcpy(Staging.get() + StagedBytes, Buffer->Bytes + PartialOffset, Part);
+    StagedBytes += Part;
+    if (PartialOffset + Part == Length) {
+      Partial = nullptr;
+      PartialOffset = 0;
+      Listener.BufferDone(*Buffer);
+    } else {
+      Partial = Buffer;
+      PartialOffset += Part;
+    }
+  }
+  LeaveOwner();
+  return StagedBytes;
+}
+
+// Writes the first StagedBytes of the batch; ALSA has room for them, so normally with one call.
+// When the device is lost, the rest of the batch goes to the device opened in its place. Gives up
+// on a request. True when one call wrote it all.
+bool TAlsaStream::WriteStaged(std::size_t StagedBytes) {
+  std::size_t WrittenBytes = 0;
+  int Calls = 0;
+  while (WrittenBytes < StagedBytes && !Asked()) {
+    const auto Left = static_cast<snd_pcm_uframes_t>((StagedBytes - WrittenBytes) / FrameBytes);
+    const snd_pcm_sframes_t Written = snd_pcm_writei(Pcm, Staging.get() + WrittenBytes, Left);
+    ++Calls;
+    if (Written >= 0) {
+      const auto Frames = static_cast<snd_pcm_uframes_t>(Written);
+      WrittenBytes += Frames * FrameBytes;
+      Counters->Writes.fetch_add(1, std::memory_order_relaxed);
+      if (Frames > 0) {
+        Recovering = false;
+        RoomLeft = RoomLeft > Frames ? RoomLeft - Frames : 0;
+        Counters->FramesTaken.fetch_add(Frames, std::memory_order_relaxed);
+      }
+    } else if (Written == -EAGAIN) {
+      SleepForRoom(Left);
+    } else if (!Recover(static_cast<int>(Written)) && !Reconnect()) {
+      return false;
+    }
+  }
+  return Calls == 1 && WrittenBytes == StagedBytes;
+}
+
+// An underrun seen earlier counts once ALSA has played something after it: it has more room now
+// than the latest write left.
+void TAlsaStream::NoteRoom(snd_pcm_uframes_t Room) {
+  if (UnconfirmedUnderrun && Room > RoomLeft) {
+    UnconfirmedUnderrun = false;
+    Counters->Recoveries.fetch_add(1, std::memory_order_relaxed);
+  }
+}
+
+// An underrun (-EPIPE: the device ran dry, say because a refill was late) or a suspend
+// (-ESTRPIPE) is an expected event: prepare or resume the stream and write the same frames again,
+// so no rendered frame is skipped. -EINTR needs the same retry. A PCM that fails again before
+// taking a frame since the last recovery is not recovering: it is lost. False when lost.
+bool TAlsaStream::Recover(int Error) {
+  const std::uint64_t MessagesBefore = AlsaMessageCount();
+  if (Recovering) {
+    char Reason[TAlsaCounters::ReasonBytes];
+    std::snprintf(Reason, sizeof Reason, "%s, again right after recovering", snd_strerror(Error));
+    Counters->LossReason.Store(Reason);
+    Lose(Error, AlsaMessageCount());
+    return false;
+  }
+  if (snd_pcm_recover(Pcm, Error, 1) >= 0) {
+    Recovering = true;
+    if (Error == -EPIPE || Error == -ESTRPIPE) UnconfirmedUnderrun = true;
+    RoomLeft = BufferFrames;  // the buffer is empty now; only room beyond that shows sound played
+    return true;
+  }
+  Lose(Error, MessagesBefore);
+  return false;
+}
+
+// Records the loss and closes the PCM. The reason is what ALSA said while failing to recover,
+// when it said anything, else the error's own text (unless the caller stored one already).
+void TAlsaStream::Lose(int Error, std::uint64_t MessagesBefore) {
+  if (!Recovering) {
+    char Reason[TAlsaCounters::ReasonBytes];
+    if (AlsaMessageCount() != MessagesBefore) {
+      LastAlsaMessage(Reason, sizeof Reason);
+    } else {
+      std::snprintf(Reason, sizeof Reason, "%s", snd_strerror(Error));
+    }
+    Counters->LossReason.Store(Reason);
+  }
+  Recovering = false;
+  UnconfirmedUnderrun = false;
+  LostAt = TClock::now();
+  Counters->Losses.fetch_add(1, std::memory_order_release);
+  ClosePcm();
+}
+
+void TAlsaStream::CountReturn() {
+  const auto Outage = TClock::now() - LostAt;
+  Counters->OutageMicroseconds.store(std::chrono::duration_cast<std::chrono::microseconds>(Outage).count(),
+                                     std::memory_order_relaxed);
+  Counters->Returns.fetch_add(1, std::memory_order_release);
+}
+
+// Opens the default device again, waiting RetryFirstMilliseconds before the first attempt (a
+// server that just went away is rarely back sooner) and doubling the wait after each failure up
+// to RetryMostMilliseconds. True once it is open; false when a request ended the search.
+bool TAlsaStream::Reconnect() {
+  unsigned Wait = RetryFirstMilliseconds;
+  while (!SleepUnlessAsked(Wait)) {
+    if (OpenPcm() >= 0) {
+      CountReturn();
+      return true;
+    }
+    Wait = std::min(Wait * 2, RetryMostMilliseconds);
+  }
+  return false;
+}
+
+// Opens "default" and sets it up for the format: Pcm, BufferFrames and BatchFrames on success,
+// nothing left open on failure. The first PCM decides the size of a batch; a device opened again
+// with a longer period gets batches of that size.
+int TAlsaStream::OpenPcm() {
+  const snd_pcm_format_t SampleFormat = Format.BitsPerSample == 16 ? SND_PCM_FORMAT_S16_LE : SND_PCM_FORMAT_U8;
+  snd_pcm_t* Opened = nullptr;
+  snd_pcm_uframes_t Buffer = 0, Period = 0;
+  HoldAlsaConfiguration();
+  int Error = snd_pcm_open(&Opened, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
+  if (Error >= 0) {
+    Error = Configure(Opened, SampleFormat, Format, Buffer, Period);
+    if (Error < 0) snd_pcm_close(Opened);
+  }
+  if (Error < 0) {
+    ReleaseAlsaConfiguration();
+    return Error;
+  }
+  if (!Staging) {
+    StagingFrames = Period;
+    Staging = std::make_unique<char[]>(StagingFrames * FrameBytes);
+  }
+  Pcm = Opened;
+  BufferFrames = Buffer;
+  BatchFrames = std::min(Period, StagingFrames);
+  Recovering = false;
+  UnconfirmedUnderrun = false;
+  RoomLeft = BufferFrames;
+  return 0;
+}
+
+void TAlsaStream::ClosePcm() {
+  if (!Pcm) return;
+  snd_pcm_close(Pcm);
+  Pcm = nullptr;
+  ReleaseAlsaConfiguration();
+}
+
+// Paused: what ALSA still holds is not played, and the PCM is ready to start again.
+void TAlsaStream::DropPcm() {
+  if (!Pcm) return;
+  snd_pcm_drop(Pcm);
+  snd_pcm_prepare(Pcm);
+  RoomLeft = BufferFrames;
+}
+
+// Sleeps for as long as ALSA takes to play Missing frames, which is when it should have room for
+// them, or until a request comes. The clock is used instead of ALSA's own wake-up (poll on its
+// descriptors) because through the pulse plugin that wake-up comes from inside the sound
+// library's thread while it still holds its lock, and the two threads then hand the lock back and
+// forth on every period. Waking by the clock costs one wake-up per period and no contention. ALSA
+// is asked again after the sleep, so a wake-up a little early only means a second, short sleep.
+// As ALSA makes room a period at a time, the clock wakes the thread anywhere in the period after
+// the room was made: it writes with one to two periods still to play (100-200 ms), not two.
+void TAlsaStream::SleepForRoom(snd_pcm_uframes_t Missing) {
+  SleepUnlessAsked(static_cast<unsigned>(
+      std::min<unsigned long>(Missing * 1000 / Rate + SlackMilliseconds, WaitMilliseconds)));
+}
+
+// Sleeps for Milliseconds in poll(2) on the wake-up descriptor. True when a request came.
+bool TAlsaStream::SleepUnlessAsked(unsigned Milliseconds) {
+  const auto Until = TClock::now() + std::chrono::milliseconds(Milliseconds);
+  for (;;) {
+    if (Asked()) return true;
+    const auto Left = std::chrono::ceil<std::chrono::milliseconds>(Until - TClock::now()).count();
+    if (Left <= 0) return false;
+    pollfd Wake{WakeFd, POLLIN, 0};
+    if (poll(&Wake, 1, static_cast<int>(Left)) > 0) Drain(WakeFd);  // a request, or one answered already
+  }
+}
