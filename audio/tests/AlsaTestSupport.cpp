@@ -91,12 +91,21 @@ void TPulseSandbox::Start() {
 
 void TPulseSandbox::Stop() {
   if (ServerPid <= 0) return;
+  Thaw();  // a frozen server does not end
   // Not our child (the shell that started it has ended): wait until it is gone.
   kill(ServerPid, SIGTERM);
   for (int Tries = 0; Tries < 200 && kill(ServerPid, 0) == 0; ++Tries) {
     std::this_thread::sleep_for(std::chrono::milliseconds(25));
   }
   ServerPid = 0;
+}
+
+void TPulseSandbox::Freeze() {
+  if (ServerPid > 0) kill(ServerPid, SIGSTOP);
+}
+
+void TPulseSandbox::Thaw() {
+  if (ServerPid > 0) kill(ServerPid, SIGCONT);
 }
 
 bool TPulseSandbox::Restart() {

@@ -110,6 +110,10 @@ class TPulseSandbox {
   void Stop();
   // Starts a new server on the same socket; true once it accepts clients.
   bool Restart();
+  // Stops the server where it is (SIGSTOP) with its socket open, as a deadlocked or swapped-out
+  // server is, and lets it go on (SIGCONT).
+  void Freeze();
+  void Thaw();
 
  private:
   void Start();
