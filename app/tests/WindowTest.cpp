@@ -195,6 +195,26 @@ TEST_F(WindowTest, ALostDeviceIsHintedWithoutADialogUntilItIsBack) {
   Form.Close();
 }
 
+// A device whose server did not answer in time opens in the background: the window is up and
+// says why it is silent at once, not a timer's period later.
+TEST_F(WindowTest, ADeviceStillOpeningIsHintedAsSoonAsTheWindowIsUp) {
+  Device.EventsToReport = {1, 0, "the sound server does not answer", 0};
+  testing::internal::CaptureStderr();
+  TRecordingForm Form(std::string("5"));
+  Form.Device = &Device;
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "veltikan: lost the sound device (the sound server does not answer); trying again\n");
+  ASSERT_TRUE(Form.SoundStarted());
+  EXPECT_EQ(Form.toolTip(),
+            QString::fromUtf8("Lost the sound device; looking for it again\n(the sound server does not answer)"));
+  Device.EventsToReport = {1, 1, "the sound server does not answer", 0.7};
+  testing::internal::CaptureStderr();
+  QTest::qWait(2 * TForm1::SoundWatchMilliseconds);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "veltikan: the sound device is back after 0.7 s\n");
+  EXPECT_EQ(Form.toolTip(), QString::fromUtf8("Пьеса 5"));
+  Form.Close();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
