@@ -2,7 +2,9 @@
 
 #include <alsa/asoundlib.h>
 
+#include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "audio/AlsaMessages.h"
 
@@ -10,6 +12,16 @@ namespace {
 
 std::chrono::steady_clock::time_point From(std::chrono::milliseconds Wait) {
   return std::chrono::steady_clock::now() + Wait;
+}
+
+// Why the device could not be opened. The sound servers' plugins say that nothing listens on the
+// server's socket in a network's words ("Connection refused" from the pulse plugin, "Host is
+// down" from PipeWire's); what the user needs to hear is that no sound server runs.
+std::string OpenFailure(int Error) {
+  if (Error == -ECONNREFUSED || Error == -EHOSTDOWN) {
+    return std::string("no sound server answers (") + snd_strerror(Error) + ")";
+  }
+  return snd_strerror(Error);
 }
 
 }  // namespace
@@ -49,7 +61,7 @@ TWaveResult TAlsaWaveDevice::Open(const TPcmFormat& NewFormat, TWaveDeviceListen
     Thread.join();
     const int Error = Stream->OpenError();
     Stream.reset();
-    return {false, snd_strerror(Error)};
+    return {false, OpenFailure(Error)};
   }
   IsOpen = true;
   Listener->Opened();

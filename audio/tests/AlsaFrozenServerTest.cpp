@@ -1,4 +1,4 @@
-// The ALSA device when its sound server hangs: a PulseAudio server of the test's own stopped with
+// The ALSA device when its sound server hangs, or is not there at all: a PulseAudio server of the test's own stopped with
 // SIGSTOP, its socket still open, as a deadlocked or swapped-out server is. Through the pulse
 // plugin, opening its PCM then waits about 30 s, and starting, preparing or dropping one waits for
 // an answer with no limit. Nothing the owner calls may wait that long, and once the server goes
@@ -144,6 +144,18 @@ TEST_F(AlsaFrozenServerTest, AServerFrozenWhilePlayingHoldsNeitherTheStopNorTheP
     }
     NextCase();
   }
+}
+
+// Without any server the open fails at once, and says so in the user's terms.
+TEST_F(AlsaFrozenServerTest, NoServerAtAllFailsAtOnceAndSaysSo) {
+  Pulse.Stop();
+  const auto Starting = TClock::now();
+  const TWaveResult Started = SoundStart();
+  EXPECT_LT(MillisecondsSince(Starting), 400.0);
+  EXPECT_FALSE(Started);
+  EXPECT_EQ(Started.Reason, "no sound server answers (Connection refused)");
+  EXPECT_FALSE(WaveDeviceOpen);
+  EXPECT_EQ(SoundUsers, 0);
 }
 
 }  // namespace
