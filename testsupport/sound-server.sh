@@ -71,6 +71,11 @@ pcm.!default { type file  slave.pcm { type pipewire }  file "$dir/tee.raw"  form
 ctl.!default { type pipewire }
 CONF
       else
+        # With no server, libpulse must not start a PulseAudio of its own (a desktop that runs
+        # pipewire-pulse has none to start).
+        mkdir -p "$XDG_CONFIG_HOME/pulse"
+        echo "autospawn = no" >"$XDG_CONFIG_HOME/pulse/client.conf"
+        export PULSE_CLIENTCONFIG="$XDG_CONFIG_HOME/pulse/client.conf"
         # Without a server name the pulse plugin finds \$XDG_RUNTIME_DIR/pulse/native.
         cat >"$dir/asound.conf" <<CONF
 pcm.!default { type file  slave.pcm { type pulse }  file "$dir/tee.raw"  format "raw"  truncate false }

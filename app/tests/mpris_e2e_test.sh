@@ -28,8 +28,7 @@ cleanup() {
   rm -rf "$dir"
 }
 trap cleanup EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+source "$(dirname "$0")/../../testsupport/test-common.sh"  # fail, finish
 
 name=org.mpris.MediaPlayer2.veltikan
 path=/org/mpris/MediaPlayer2
