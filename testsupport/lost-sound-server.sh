@@ -36,10 +36,22 @@ bring_back_server() {
   start_recorder "$1" "$1/heard2.raw"
 }
 
-# pieces_continue RUNS: true when each stretch of the piece in RUNS (describe_stream's lines)
-# starts where the one before it ended in the piece.
+# pieces_continue RUNS: true when RUNS (describe_stream's lines) are the piece and silence only,
+# each stretch of the piece starting where the one before it ended in the piece. Where the
+# recording may drop a cycle of the server's graph (RECORDING_MAY_DROP=1: PipeWire, whose graph
+# skips a late client's cycle, the recorder's or the stream's), the piece may go on further than
+# that, with a few bytes of neither between (a cycle partly dropped), never before it. Sets
+# DROPPED_BYTES: what such drops left out of the piece.
 pieces_continue() {
-  awk '$1 == "piece" { if (seen && $3 != next_byte) bad = 1; seen = 1; next_byte = $3 + $4 } END { exit bad }' "$1"
+  DROPPED_BYTES=$(awk -v drops="${RECORDING_MAY_DROP:-0}" '
+    $1 == "piece" {
+      if (seen && $3 != next_byte) {
+        if (drops && $3 > next_byte) dropped += $3 - next_byte; else bad = 1
+      }
+      seen = 1; next_byte = $3 + $4
+    }
+    $1 == "other" { if (!drops || $3 > 4096) bad = 1 }
+    END { print dropped + 0; exit bad }' "$1")
 }
 
 # check_tee_resumed DESCRIBE DIR REFERENCE MIN_BYTES ENDS_IN_SILENCE: what ALSA accepted across one
@@ -95,8 +107,8 @@ check_heard_first() {
   local describe=$1 recording=$2 reference=$3 first_pcm=$4 first
   "$describe" "$recording" "$reference" >"$recording.runs"
   echo "the first server played: $(tr '\n' ';' <"$recording.runs")"
-  grep -q -v -e '^piece' -e '^silence' "$recording.runs" && fail "the first server played something else"
-  pieces_continue "$recording.runs" || fail "the first server's piece skips or repeats"
+  pieces_continue "$recording.runs" || fail "the first server played something else, or skipped or repeated the piece"
+  [ "$DROPPED_BYTES" -eq 0 ] || echo "the recording of the first server dropped $DROPPED_BYTES bytes of the piece"
   HEARD_END=$(awk '$1 == "piece" { end = $3 + $4 } END { print end + 0 }' "$recording.runs")
   first=$(head -1 "$recording.runs")
   case $first in
@@ -122,19 +134,20 @@ check_heard_second() {
   GAP_MS=-1 REACHED_MS=-1
   "$describe" "$recording" "$reference" >"$recording.runs"
   echo "the second server played: $(tr '\n' ';' <"$recording.runs")"
-  grep -q -v -e '^piece' -e '^silence' "$recording.runs" && fail "the second server played something else"
-  pieces_continue "$recording.runs" || fail "the second server's piece skips or repeats"
+  pieces_continue "$recording.runs" || fail "the second server played something else, or skipped or repeated the piece"
+  local dropped=$DROPPED_BYTES
+  [ "$dropped" -eq 0 ] || echo "the recording of the second server dropped $dropped bytes of the piece"
   read -r kind at ref bytes <<<"$(awk '$1 == "piece"' "$recording.runs" | head -1)"
   [ "$kind" = piece ] || { fail "the second server played nothing of the piece"; return 1; }
   if [ "$at" -gt 0 ]; then
     [ "$ref" -eq "$second_start" ] ||
       fail "the second server's piece starts at byte $ref, the new PCM began at $second_start"
     REACHED_MS=$((at * 1000 / bytes_per_second))
-    GAP_MS=$(((ref - heard_end) * 1000 / bytes_per_second))
+    GAP_MS=$(((ref - heard_end + dropped) * 1000 / bytes_per_second))
     echo "sound reached the second server $REACHED_MS ms after its recorder connected"
     [ "$at" -lt "$bytes_per_second" ] || fail "sound reached the second server after more than 1 s"
-    [ $((ref - heard_end)) -le "$max_unheard_bytes" ] ||
-      fail "$GAP_MS ms of the piece were not heard (from byte $heard_end to $ref)"
+    [ $((ref - heard_end + dropped)) -le "$max_unheard_bytes" ] ||
+      fail "$GAP_MS ms of the piece were not heard (from byte $heard_end to $ref, and $dropped dropped later)"
   else
     [ "$ref" -ge "$second_start" ] || fail "the second server repeats the piece from byte $ref"
     echo "sound reached the second server before its recorder connected"

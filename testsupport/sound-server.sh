@@ -48,6 +48,10 @@ sound_server_configure() {
     pulseaudio)
       pulse_sandbox_configure "$dir" ;;
     pipewire-alsa | pipewire-pulse)
+      # PipeWire's graph skips a cycle of a client that is late (seen here: the recording of
+      # the sink then misses 256 frames now and then, while ALSA took every byte); the checks of
+      # what was heard (lost-sound-server.sh) count such drops as unheard.
+      RECORDING_MAY_DROP=1
       export XDG_RUNTIME_DIR="$dir/run" XDG_CONFIG_HOME="$dir/config" HOME="$dir/home"
       mkdir -p "$XDG_CONFIG_HOME/pipewire/pipewire.conf.d"
       # The clock at 44100: at PipeWire's default 48000 what is recorded would be resampled.
@@ -158,8 +162,10 @@ sound_server_record() {
     PULSE_SERVER="unix:$SOUND_SERVER_DIR/pulse.sock" HOME="$SOUND_SERVER_DIR/home" parec -d v.monitor \
       --format=s16le --rate=44100 --channels=2 --raw --latency-msec=10 >"$1" 2>/dev/null &
   else
-    # A sink as the target records its monitor; "-" writes the bare samples.
-    pw-record --target v --format s16 --rate 44100 --channels 2 --latency 10ms - >"$1" 2>/dev/null &
+    # A sink as the target records its monitor; "-" writes the bare samples. The recorder asks
+    # for the quantum a desktop's graph runs at (1024 frames): a shorter one would set the whole
+    # graph's, the program's stream included.
+    pw-record --target v --format s16 --rate 44100 --channels 2 --latency 1024 - >"$1" 2>/dev/null &
   fi
   SOUND_RECORDER_PID=$!
 }
