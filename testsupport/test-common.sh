@@ -19,11 +19,20 @@ bytes_per_second=176400  # 44100 frames of 4 bytes
 # writes fall into the wait (seen: all three), and at least 400 - 93 = 307 ms of it is silence.
 min_silent_bytes=$((300 * 44100 / 1000 * 4))
 
-# skip_test REASON: says plainly that the test does not run here and why; CTest counts exit 77 as
-# skipped (SKIP_RETURN_CODE).
+# skip_test REASON: says plainly that the rest of the test does not run here and why; CTest counts
+# exit 77 as skipped (SKIP_RETURN_CODE). What failed before still fails the test.
 skip_test() {
   echo "SKIPPED: $*"
+  [ "$failures" -eq 0 ] || { echo "$failures failed before that"; exit 1; }
   exit 77
+}
+
+# require_pulseaudio: skips the rest of a test that plays through a PulseAudio server of its own
+# where there is none to start.
+require_pulseaudio() {
+  command -v pulseaudio >/dev/null ||
+    skip_test "pulseaudio is not installed: Debian cannot install it beside pipewire-alsa (which a" \
+              "desktop with PipeWire has), and scripts/install-deps.sh then leaves it out"
 }
 
 # elapsed_ms SINCE: milliseconds since SINCE (a `date +%s%N`).

@@ -51,6 +51,7 @@ saw() {
 }
 
 start_xvfb "$dir" || exit 1
+require_pulseaudio
 pulse_sandbox_start "$dir" || exit 1
 eval "$(dbus-launch --sh-syntax)"
 [ -n "$DBUS_SESSION_BUS_PID" ] || { echo "no session bus"; exit 1; }

@@ -35,6 +35,7 @@ grep -q "cannot open the sound device: No such file or directory" "$dir/err" ||
 status=$?
 [ "$status" -eq 2 ] || fail "--no-window without --seed: exit $status, expected 2"
 
+require_pulseaudio
 pulse_sandbox_start "$dir" || exit 1
 "$bin" --seed 5 --no-window >"$dir/out" 2>"$dir/err" &
 player=$!

@@ -28,9 +28,7 @@ source "$here/../../testsupport/lost-sound-server.sh"
 
 case $kind in
   pulseaudio)
-    command -v pulseaudio >/dev/null ||
-      skip_test "pulseaudio is not installed; Debian cannot install it beside pipewire-alsa (they" \
-                "conflict), which a desktop with PipeWire has, and scripts/install-deps.sh leaves it out then"
+    require_pulseaudio
     no_server_reason="Connection refused" ;;
   pipewire-alsa | pipewire-pulse)
     for tool in pipewire wireplumber pw-record dbus-launch $([ "$kind" = pipewire-pulse ] && echo pipewire-pulse); do
@@ -107,7 +105,7 @@ stop_program() {
 # No server at all: said plainly, status 1; the window shows an error box beside itself and stays
 # open without sound until it is closed.
 no_server_case() {
-  local box main
+  local box
   sound_server_configure "$kind" "$dir/none" || { fail "no ALSA configuration"; return; }
   if [ "$mode" = no-window ]; then
     timeout 10 "$bin" --seed 5 --no-window >"$dir/app.log" 2>&1
@@ -119,8 +117,10 @@ no_server_case() {
     return
   fi
   start_program window 5 || return
-  main=$(wait_for_window "$PID")
-  box=$(wait_for_window "$PID" "$main") || { fail "no server: no error box"; describe "$PID" "$dir/app.log"; PID=; return; }
+  for _ in $(seq 100); do [ "$(viewable_windows "$PID" | wc -l)" -ge 2 ] && break; sleep 0.1; done
+  [ "$(viewable_windows "$PID" | wc -l)" -eq 2 ] ||
+    { fail "no server: not the window and an error box"; describe "$PID" "$dir/app.log"; PID=; return; }
+  box=$(viewable_windows "$PID" | tail -1)
   [ "$(xwininfo -id "$box" | sed -n 's/.*Width: //p')" -lt 600 ] || fail "no server: the error box is not up"
   xdotool windowfocus --sync "$box" 2>/dev/null
   xdotool key Return
@@ -138,7 +138,7 @@ no_server_case() {
 frozen_at_start_case() {
   WINDOW_MS=-1
   sound_server_freeze
-  start_program "$mode" 6 || { sound_server_thaw; return; }
+  start_program "$mode" 6 || { fail "frozen at start: the window did not come up"; sound_server_thaw; return; }
   wait_said "^veltikan: lost the sound device (the sound server does not answer); trying again$" 3 ||
     fail "frozen at start: the server that does not answer was not said: $(cat "$dir/app.log")"
   stop_program "$mode"

@@ -24,6 +24,7 @@ mkdir -p "$artifacts"
 source "$(dirname "$0")/../../testsupport/test-common.sh"  # fail, finish
 
 start_xvfb "$dir" || exit 1
+require_pulseaudio
 pulse_sandbox_start "$dir" || exit 1
 
 # bytes FILE FROM COUNT: COUNT bytes of FILE from offset FROM.
