@@ -2,14 +2,15 @@
 # test's own, with no sound card:
 #   pulseaudio      PulseAudio; ALSA's default goes through the pulse plugin to its socket
 #                   (scripts/pulse-sandbox.sh starts it)
-#   pipewire-alsa   PipeWire and WirePlumber on a private session bus; ALSA's default goes through
-#                   PipeWire's own ALSA plugin (what a GNOME desktop on Debian 12 has)
+#   pipewire-alsa   PipeWire and WirePlumber; ALSA's default goes through PipeWire's own ALSA
+#                   plugin (what a GNOME desktop on Debian 12 has)
 #   pipewire-pulse  PipeWire, WirePlumber and pipewire-pulse; ALSA's default goes through the pulse
 #                   plugin to pipewire-pulse's socket
 # In every case ALSA's file plugin is in front and never truncates: DIR/tee.raw is what the first
 # open of the PCM accepted, DIR/tee.raw.0001 what the next open accepted, and so on. The sink is a
 # null sink "v" paced in real time at 44100 Hz, so a recording of it is silence until the first
-# byte, then exactly the bytes played.
+# byte, then exactly the bytes played. The test gets a session bus of its own
+# (DBUS_SESSION_BUS_ADDRESS), as a desktop has.
 #
 #   sound_server_configure KIND DIR  the ALSA configuration and environment only, no server
 #   sound_server_start KIND DIR      configures, then starts the server
@@ -44,6 +45,12 @@ sound_server_configure() {
   SOUND_SERVER_KIND=$1 SOUND_SERVER_DIR=$2
   local dir=$2 plugins
   mkdir -m700 -p "$dir/run" "$dir/home"
+  if [ -z "$SOUND_SERVER_BUS_PID" ]; then
+    # A desktop's session bus, the test's own: WirePlumber wants one, and without one the window's
+    # D-Bus library would start one for the X display by itself.
+    eval "$(dbus-launch --sh-syntax)" || return 1
+    SOUND_SERVER_BUS_PID=$DBUS_SESSION_BUS_PID
+  fi
   case $SOUND_SERVER_KIND in
     pulseaudio)
       pulse_sandbox_configure "$dir" ;;
@@ -95,11 +102,6 @@ CONF
 
 sound_server_start() {
   sound_server_configure "$1" "$2" || return 1
-  if [ "$SOUND_SERVER_KIND" != pulseaudio ] && [ -z "$SOUND_SERVER_BUS_PID" ]; then
-    # WirePlumber wants a session bus; this one is the test's own.
-    eval "$(dbus-launch --sh-syntax)" || return 1
-    SOUND_SERVER_BUS_PID=$DBUS_SESSION_BUS_PID
-  fi
   sound_server_restart
 }
 

@@ -116,18 +116,24 @@ no_server_case() {
       fail "no server: the program said $(cat "$dir/app.log")"
     return
   fi
-  start_program window 5 || return
-  for _ in $(seq 100); do [ "$(viewable_windows "$PID" | wc -l)" -ge 2 ] && break; sleep 0.1; done
-  [ "$(viewable_windows "$PID" | wc -l)" -eq 2 ] ||
-    { fail "no server: not the window and an error box"; describe "$PID" "$dir/app.log"; PID=; return; }
-  box=$(viewable_windows "$PID" | tail -1)
+  "$bin" --seed 5 >"$dir/app.log" 2>&1 &
+  PID=$!
+  # The error box: a window on screen that belongs to (is transient for) the program's window.
+  for _ in $(seq 100); do
+    box=$(for id in $(viewable_windows "$PID"); do
+            xprop -id "$id" WM_TRANSIENT_FOR 2>/dev/null | grep -q "window id" && echo "$id"
+          done | tail -1)
+    [ -n "$box" ] && break
+    sleep 0.1
+  done
+  [ -n "$box" ] || { fail "no server: no error box"; describe "$PID" "$dir/app.log"; PID=; return; }
   [ "$(xwininfo -id "$box" | sed -n 's/.*Width: //p')" -lt 600 ] || fail "no server: the error box is not up"
   xdotool windowfocus --sync "$box" 2>/dev/null
   xdotool key Return
-  for _ in $(seq 30); do [ "$(viewable_windows "$PID" | wc -l)" -le 1 ] && break; sleep 0.1; done
+  for _ in $(seq 30); do viewable_windows "$PID" | grep -q -x "$box" || break; sleep 0.1; done
   sleep 0.5
-  kill -0 "$PID" 2>/dev/null || fail "no server: the window did not stay open after its error box"
-  [ "$(viewable_windows "$PID" | wc -l)" -eq 1 ] || fail "no server: not just the window after the error box"
+  kill -0 "$PID" 2>/dev/null || fail "no server: the program ended after its error box"
+  [ "$(viewable_windows "$PID" | grep -c -v -x "$box")" -eq 1 ] || fail "no server: the window is not on screen after its error box"
   stop_program window
   measured "case=no-server status=$EXIT_STATUS said=\"$(tr '\n' ' ' <"$dir/app.log")\""
   [ "$EXIT_STATUS" -eq 0 ] || fail "no server: exit $EXIT_STATUS after closing the window, expected 0"
