@@ -66,6 +66,11 @@ wait_said() {
 cpu_ticks() {
   sed 's/.*) //' "/proc/$1/stat" | awk '{ print $12 + $13 }'
 }
+# cpu_ns PID: the time its threads have run so far, in nanoseconds (the scheduler's own count,
+# finer than ticks; a thread that ends takes its share with it, so it is printed, not checked).
+cpu_ns() {
+  cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ n += $1 } END { printf "%d", n }'
+}
 
 # start_program MODE SEED: the program plays SEED (the window: --seed skips the dialog); sets PID.
 # For the window, waits for it and sets WINDOW_MS, from the start to the window on screen.
@@ -164,7 +169,7 @@ wait_recording() {
 
 # The server restarted, then frozen and thawed, then frozen for good, in one run of the piece.
 misbehaving_server_run() {
-  local said_back_ms stopped cpu_from cpu_to cpu_since ticks waited_ms ready back_seen said_back frozen_at thawed_at heard_after last_ref
+  local said_back_ms ns_from ns_to stopped cpu_from cpu_to cpu_since ticks waited_ms ready back_seen said_back frozen_at thawed_at heard_after last_ref
   rm -f "$dir"/tee.raw* "$dir"/heard*.raw
   sound_server_record "$dir/heard1.raw"
   wait_recording "$dir/heard1.raw"
@@ -177,9 +182,9 @@ misbehaving_server_run() {
   sound_server_stop_recorder
   # The program's CPU time while it waits, once it has seen the loss.
   wait_said "$loss_line" 1 || fail "the loss was not said within 1 s"
-  cpu_from=$(cpu_ticks "$PID") cpu_since=$(date +%s%N)
+  cpu_from=$(cpu_ticks "$PID") ns_from=$(cpu_ns "$PID") cpu_since=$(date +%s%N)
   sleep_ms $((2000 - $(elapsed_ms "$stopped")))
-  cpu_to=$(cpu_ticks "$PID") waited_ms=$(elapsed_ms "$cpu_since")
+  cpu_to=$(cpu_ticks "$PID") ns_to=$(cpu_ns "$PID") waited_ms=$(elapsed_ms "$cpu_since")
   ticks=$((cpu_to - cpu_from))
   sound_server_restart || { fail "the server did not start again"; stop_program "$mode"; return; }
   ready=$(elapsed_ms "$stopped")
@@ -214,7 +219,7 @@ misbehaving_server_run() {
   sound_server_stop_recorder
   sound_server_thaw
   measured "case=restart outage_ms=$ready back_seen_ms=$back_seen said_back_s=$said_back" \
-           "wait_cpu_ticks=$ticks wait_ms=$waited_ms" \
+           "wait_cpu_ticks=$ticks wait_ms=$waited_ms wait_cpu_run_ms=$(((ns_to - ns_from) / 1000000))" \
            "wait_cpu_percent=$(awk -v t="$ticks" -v hz="$(getconf CLK_TCK)" -v ms="$waited_ms" 'BEGIN { printf "%.2f", t * 100000 / hz / ms }')"
   # The kernel charges whole ticks to whichever task is running when one falls: a program that
   # sleeps can be charged one it hardly used.
