@@ -9,8 +9,9 @@
 #   one run of the piece: the server ended and started again 2 s later (the piece goes on where it
 #                         was, soon, with little unheard, the loss and the return said once each
 #                         and truthfully, the program asleep meanwhile); then frozen for 2 s and
-#                         thawed (the piece goes on, nothing skipped); then frozen for good (SIGTERM
-#                         or the close request still end the program within the exit limit, 0).
+#                         thawed (the piece is heard going on, and ALSA got all of it); then frozen
+#                         for good (SIGTERM or the close request still end the program within the
+#                         exit limit, with status 0).
 # What ALSA accepted (the file plugin's tee) must be exactly the piece (--render -) throughout, but
 # for at most one skip of what the lost device held, at the reopen. Measurements are printed on
 # lines that start with MEASURED.
