@@ -2,15 +2,17 @@
 # a PulseAudio server of our own on a unix socket, with a null sink paced in real time, and an ALSA
 # configuration whose default PCM tees everything played into a file in front of that sink.
 #
-#   pulse_sandbox_start DIR   starts the server; exports ALSA_CONFIG_PATH; the tee is DIR/tee.raw
-#   pulse_sandbox_stop        stops the server it started (by its process id)
+#   pulse_sandbox_configure DIR  writes and exports ALSA_CONFIG_PATH only (no server: what a
+#                                user whose sound server is not running has)
+#   pulse_sandbox_start DIR      configures and starts the server; the tee is DIR/tee.raw
+#   pulse_sandbox_stop           stops the server it started (by its process id)
 #
 # Stopped and started again on the same DIR, the server listens on the same socket, as a user's
 # sound server does after a restart. The tee never truncates: when DIR/tee.raw exists, the next
 # open of the PCM writes DIR/tee.raw.0001, then .0002 and so on; joined in order they are
 # everything played.
 
-pulse_sandbox_start() {
+pulse_sandbox_configure() {
   local dir=$1
   mkdir -m700 -p "$dir/run" "$dir/home"
   cat >"$dir/asound.conf" <<CONF
@@ -18,6 +20,12 @@ pcm.!default { type file  slave.pcm { type pulse server "unix:$dir/pulse.sock" d
                file "$dir/tee.raw"  format "raw"  truncate false }
 ctl.!default { type pulse server "unix:$dir/pulse.sock" }
 CONF
+  export ALSA_CONFIG_PATH="$dir/asound.conf"
+}
+
+pulse_sandbox_start() {
+  local dir=$1
+  pulse_sandbox_configure "$dir"
   # norewinds=1: without it the sink sometimes drops the first 100 ms.
   HOME="$dir/home" XDG_RUNTIME_DIR="$dir/run" pulseaudio -n --daemonize=no --exit-idle-time=-1 \
     --use-pid-file=no --enable-memfd=no \
@@ -35,7 +43,6 @@ CONF
     fi
     sleep 0.1
   done
-  export ALSA_CONFIG_PATH="$dir/asound.conf"
 }
 
 pulse_sandbox_stop() {

@@ -6,8 +6,7 @@ bin=$1
 dir=$(mktemp -d)
 render=
 trap '[ -n "$render" ] && kill -KILL $render 2>/dev/null; rm -rf "$dir" /dev/shm/veltikan-cli-$$' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+source "$(dirname "$0")/../../testsupport/test-common.sh"  # fail, finish
 
 expect_status() {  # expected-status description command...
   local want=$1 what=$2; shift 2

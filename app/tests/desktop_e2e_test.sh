@@ -10,11 +10,6 @@ bin=$1 closer=$2 artifacts=$3
 min_piece_bytes=${4:-176400}  # how much of the piece must have been played at least
 max_close_ms=${5:-2000}       # from the close request to the end of the process
 describe=$6                   # the describe_stream tool
-# After the render hook is cleared, closing waits half a second before the sound stops: what the
-# device gets then is the rest of the piece (at most the four buffers of 1024 frames, 93 ms),
-# then silence (zero bytes). ALSA takes it 100 ms at a time as room appears, so four to six such
-# writes fall into the wait (seen: all three), and at least 400 - 93 = 307 ms of it is silence.
-min_silent_bytes=$((300 * 44100 / 1000 * 4))
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../../testsupport/desktop-env.sh"
 source "$here/../../testsupport/desktop-program.sh"
@@ -23,10 +18,10 @@ source "$here/../../testsupport/lost-sound-server.sh"
 dir=$(mktemp -d /tmp/veltikan-desktop-XXXXXX)
 trap 'cleanup_desktop_env; stop_recorder; pulse_sandbox_stop; rm -rf "$dir"' EXIT
 mkdir -p "$artifacts"
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+source "$(dirname "$0")/../../testsupport/test-common.sh"  # fail, finish
 
 start_xvfb "$dir" || exit 1
+require_pulseaudio
 pulse_sandbox_start "$dir" || exit 1
 
 # A good seed: music, then silence after the close.

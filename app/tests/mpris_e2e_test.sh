@@ -28,8 +28,7 @@ cleanup() {
   rm -rf "$dir"
 }
 trap cleanup EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+source "$(dirname "$0")/../../testsupport/test-common.sh"  # fail, finish
 
 name=org.mpris.MediaPlayer2.veltikan
 path=/org/mpris/MediaPlayer2
@@ -52,6 +51,7 @@ saw() {
 }
 
 start_xvfb "$dir" || exit 1
+require_pulseaudio
 pulse_sandbox_start "$dir" || exit 1
 eval "$(dbus-launch --sh-syntax)"
 [ -n "$DBUS_SESSION_BUS_PID" ] || { echo "no session bus"; exit 1; }

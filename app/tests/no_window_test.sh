@@ -10,11 +10,6 @@ bin=$1
 min_piece_bytes=${2:-176400}  # how much of the piece must have been played at least
 describe=$3                   # the describe_stream tool
 max_stop_ms=${4:-1000}        # from SIGTERM to the end of the process
-# After the render hook is cleared, stopping waits half a second before the sound stops: what the
-# device gets then is the rest of the piece (at most the four buffers of 1024 frames, 93 ms),
-# then silence (zero bytes). ALSA takes it 100 ms at a time as room appears, so four to six such
-# writes fall into the wait (seen: all three), and at least 400 - 93 = 307 ms of it is silence.
-min_silent_bytes=$((300 * 44100 / 1000 * 4))
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../../scripts/pulse-sandbox.sh"
 source "$here/../../testsupport/lost-sound-server.sh"
@@ -27,8 +22,7 @@ cleanup() {
   rm -rf "$dir"
 }
 trap cleanup EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+source "$(dirname "$0")/../../testsupport/test-common.sh"  # fail, finish
 
 # No device at all: the default PCM names a card that is not there.
 echo 'pcm.!default { type hw card 31 device 0 }' >"$dir/nocard.conf"
@@ -41,6 +35,7 @@ grep -q "cannot open the sound device: No such file or directory" "$dir/err" ||
 status=$?
 [ "$status" -eq 2 ] || fail "--no-window without --seed: exit $status, expected 2"
 
+require_pulseaudio
 pulse_sandbox_start "$dir" || exit 1
 "$bin" --seed 5 --no-window >"$dir/out" 2>"$dir/err" &
 player=$!

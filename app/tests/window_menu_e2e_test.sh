@@ -21,10 +21,10 @@ source "$here/../../scripts/pulse-sandbox.sh"
 dir=$(mktemp -d /tmp/veltikan-menu-XXXXXX)
 trap 'cleanup_desktop_env; pulse_sandbox_stop; rm -rf "$dir"' EXIT
 mkdir -p "$artifacts"
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+source "$(dirname "$0")/../../testsupport/test-common.sh"  # fail, finish
 
 start_xvfb "$dir" || exit 1
+require_pulseaudio
 pulse_sandbox_start "$dir" || exit 1
 
 # bytes FILE FROM COUNT: COUNT bytes of FILE from offset FROM.

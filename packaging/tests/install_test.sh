@@ -8,8 +8,7 @@ set -euo pipefail
 build=$1 built=$2 id=$3
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+source "$(dirname "$0")/../../testsupport/test-common.sh"  # fail, finish
 
 DESTDIR="$dir/root" cmake --install "$build" --prefix /usr >"$dir/install.log" || {
   cat "$dir/install.log"; echo "1 failed"; exit 1; }
