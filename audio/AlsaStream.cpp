@@ -484,16 +484,19 @@ void TAlsaStream::CountReturn() {
 // Opens the default device again, waiting RetryFirstMilliseconds before the first attempt (a
 // server that just went away is rarely back sooner) and doubling the wait after each failure up
 // to RetryMostMilliseconds. True once it is open; false when a request ended the search.
+// The configuration (and with it the plugin's library) is kept over the search: through PipeWire's
+// plugin, loading them again made each attempt cost a quarter more.
 bool TAlsaStream::Reconnect() {
+  HoldAlsaConfiguration();
   unsigned Wait = RetryFirstMilliseconds;
-  while (!SleepUnlessAsked(Wait)) {
-    if (OpenPcm() >= 0) {
-      CountReturn();
-      return true;
-    }
+  bool Found = false;
+  while (!Found && !SleepUnlessAsked(Wait)) {
+    Found = OpenPcm() >= 0;
     Wait = std::min(Wait * 2, RetryMostMilliseconds);
   }
-  return false;
+  ReleaseAlsaConfiguration();
+  if (Found) CountReturn();
+  return Found;
 }
 
 // Opens "default" and sets it up for the format: Pcm, BufferFrames and BatchFrames on success,

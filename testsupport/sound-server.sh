@@ -105,9 +105,11 @@ sound_server_start() {
   sound_server_restart
 }
 
-# pipewire_has_sink: true once the null sink is there for clients to link to.
+# pipewire_has_sink: true once the null sink is there and WirePlumber has taken it as the
+# default, so that a stream (the program's, a recorder's) that connects now is linked to it. The
+# sink itself appears with PipeWire, before WirePlumber is ready to link anything.
 pipewire_has_sink() {
-  pw-cli ls Node 2>/dev/null | grep -q 'node.name = "v"'
+  pw-cli ls Node 2>/dev/null | grep -q 'node.name = "v"' && wpctl inspect @DEFAULT_AUDIO_SINK@ >/dev/null 2>&1
 }
 
 sound_server_restart() {

@@ -6,6 +6,7 @@
 #                         open, silent, until closed
 #   frozen before start   the window is up within the exit limit and closes within it; --no-window
 #                         ends on SIGTERM within it; the server that does not answer is said
+#                         (where opening waits for it: not through PipeWire's own plugin)
 #   one run of the piece: the server ended and started again 2 s later (the piece goes on where it
 #                         was, soon, with little unheard, the loss and the return said once each
 #                         and truthfully, the program asleep meanwhile); then frozen for 2 s and
@@ -151,8 +152,16 @@ frozen_at_start_case() {
   WINDOW_MS=-1
   sound_server_freeze
   start_program "$mode" 6 || { fail "frozen at start: the window did not come up"; sound_server_thaw; return; }
-  wait_said "^veltikan: lost the sound device (the sound server does not answer); trying again$" 3 ||
-    fail "frozen at start: the server that does not answer was not said: $(cat "$dir/app.log")"
+  # Through the pulse plugin, opening waits for the server's answer, and the program says it is
+  # not coming. PipeWire's own plugin opens at once without its server (and then plays nothing
+  # until it is thawed), so there is nothing pending to say.
+  if [ "$kind" = pipewire-alsa ]; then
+    sleep 1
+    [ "$(said "$loss_line")" -eq 0 ] || fail "frozen at start: a loss was said that did not happen"
+  else
+    wait_said "^veltikan: lost the sound device (the sound server does not answer); trying again$" 3 ||
+      fail "frozen at start: the server that does not answer was not said: $(cat "$dir/app.log")"
+  fi
   stop_program "$mode"
   sound_server_thaw
   measured "case=frozen-at-start window_ms=$WINDOW_MS exit_ms=$EXIT_MS status=$EXIT_STATUS"
