@@ -38,6 +38,7 @@ TEST(RenderWhilePlaying, TheFileEqualsRendersAndThePlayedStreamStaysExact) {
   constexpr std::int32_t PlayedSeed = 5, WrittenSeed = 11;
   constexpr int Seconds = VELTIKAN_RENDER_SECONDS;  // long enough that the render overlaps many refills
   TPulseSandbox Pulse;
+  SKIP_WITHOUT_PULSEAUDIO();
   ASSERT_TRUE(Pulse.Started());
   const fs::path Tee = Pulse.Dir() / "tee.raw";
 

@@ -46,6 +46,7 @@ TEST(SaveWhilePlaying, TheSoundStaysExactWithoutUnderruns_AndTheFileEqualsRender
   constexpr std::int32_t PlayedSeed = 5, SavedSeed = 11;
   constexpr int Minutes = VELTIKAN_SAVE_MINUTES;  // 0: the whole cycle, as the dialog offers
   TPulseSandbox Pulse;
+  SKIP_WITHOUT_PULSEAUDIO();
   ASSERT_TRUE(Pulse.Started());
   const fs::path Tee = Pulse.Dir() / "tee.raw", Saved = Pulse.Dir() / "saved.flac",
                  Expected = Pulse.Dir() / "expected.flac";

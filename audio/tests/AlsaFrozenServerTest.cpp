@@ -31,6 +31,7 @@ class AlsaFrozenServerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     SoundResetUnit();
+    SKIP_WITHOUT_PULSEAUDIO();
     ASSERT_TRUE(Pulse.Started());
     WaveSetDevice(&Alsa);
     SoundSetRenderHook(&Hook);

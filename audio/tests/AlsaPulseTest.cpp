@@ -12,6 +12,7 @@ namespace {
 TEST(AlsaPulseTest, AnUnderrunIsRecoveredAndCountedAndNoFrameIsSkipped) {
   SoundResetUnit();
   TPulseSandbox Pulse;
+  SKIP_WITHOUT_PULSEAUDIO();
   ASSERT_TRUE(Pulse.Started());
   TAlsaWaveDevice Alsa;
   TCountingWaveDevice Device(Alsa);

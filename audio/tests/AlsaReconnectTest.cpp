@@ -28,6 +28,7 @@ class AlsaReconnectTest : public ::testing::Test {
  protected:
   void SetUp() override {
     SoundResetUnit();
+    SKIP_WITHOUT_PULSEAUDIO();
     ASSERT_TRUE(Pulse.Started());
     WaveSetDevice(&Alsa);
     SoundSetRenderHook(&Hook);

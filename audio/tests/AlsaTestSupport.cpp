@@ -74,6 +74,8 @@ std::vector<std::int16_t> ReadJoinedSamples(const std::filesystem::path& File, i
   return Samples;
 }
 
+bool PulseAudioInstalled() { return std::system("command -v pulseaudio >/dev/null 2>&1") == 0; }
+
 TPulseSandbox::TPulseSandbox() {
   Folder = MakeTemporaryFolder();
   Start();

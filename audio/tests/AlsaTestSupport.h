@@ -92,6 +92,16 @@ std::vector<std::int16_t> ReadSamples(const std::filesystem::path& File);
 // writes with "truncate false" when the PCM is opened again), and how many files there were.
 std::vector<std::int16_t> ReadJoinedSamples(const std::filesystem::path& File, int* Files = nullptr);
 
+// Whether the pulseaudio server can be started here. Debian does not install it beside
+// pipewire-alsa (a GNOME desktop's sound), so scripts/install-deps.sh may have left it out.
+bool PulseAudioInstalled();
+
+// In a test or its SetUp: skips it, saying why, where PulseAudio cannot be had.
+#define SKIP_WITHOUT_PULSEAUDIO()                                                               \
+  if (!PulseAudioInstalled())                                                                   \
+  GTEST_SKIP() << "pulseaudio is not installed (it cannot be beside pipewire-alsa; "            \
+                  "scripts/install-deps.sh says which packages it left out)"
+
 // A PulseAudio server of the test's own with a null sink (paced in real time) on a unix socket,
 // and ALSA_CONFIG_PATH pointing at a configuration whose default PCM tees everything played into
 // Dir()/tee.raw in front of it (Dir()/tee.raw.0001 and so on after a reopen). Started by
