@@ -167,6 +167,22 @@ TAlsaStream::TOpenState TAlsaStream::AwaitOpen(TClock::time_point Deadline) {
   }
 }
 
+// Waits until Answered() or Deadline; past it, abandons the thread as soon as it is inside ALSA.
+// False when abandoned.
+template <typename TAnswered>
+bool TAlsaStream::AwaitOrAbandon(TClock::time_point Deadline, TAnswered Answered) {
+  for (;;) {
+    if (Answered()) return true;
+    if (TClock::now() < Deadline) {
+      AwaitReply(Deadline);
+    } else if (Abandon()) {
+      return false;
+    } else {
+      AwaitReply(TClock::now() + OwnerCodePoll);
+    }
+  }
+}
+
 void TAlsaStream::Play() {
   PlayWanted.store(true, std::memory_order_release);
   Wake();
@@ -176,31 +192,16 @@ bool TAlsaStream::Pause(TClock::time_point Deadline) {
   const std::uint32_t Ticket = PauseRequests.fetch_add(1, std::memory_order_acq_rel) + 1;
   PlayWanted.store(false, std::memory_order_release);
   Wake();
-  for (;;) {
-    if (static_cast<std::int32_t>(Parks.load(std::memory_order_acquire) - Ticket) >= 0 || Finished.load(std::memory_order_acquire)) return true;
-    if (TClock::now() < Deadline) {
-      AwaitReply(Deadline);
-    } else if (Abandon()) {
-      return false;
-    } else {
-      AwaitReply(TClock::now() + OwnerCodePoll);
-    }
-  }
+  return AwaitOrAbandon(Deadline, [&] {
+    return static_cast<std::int32_t>(Parks.load(std::memory_order_acquire) - Ticket) >= 0 ||
+           Finished.load(std::memory_order_acquire);
+  });
 }
 
 bool TAlsaStream::End(TClock::time_point Deadline) {
   EndWanted.store(true, std::memory_order_release);
   Wake();
-  for (;;) {
-    if (Finished.load(std::memory_order_acquire)) return true;
-    if (TClock::now() < Deadline) {
-      AwaitReply(Deadline);
-    } else if (Abandon()) {
-      return false;
-    } else {
-      AwaitReply(TClock::now() + OwnerCodePoll);
-    }
-  }
+  return AwaitOrAbandon(Deadline, [&] { return Finished.load(std::memory_order_acquire); });
 }
 
 // Leaves the device thread to ALSA if it is inside it now, and then gives the owner's buffers back

@@ -139,6 +139,8 @@ class TAlsaStream {
   // Control thread.
   void Wake();
   bool AwaitReply(std::chrono::steady_clock::time_point Deadline);
+  template <typename TAnswered>
+  bool AwaitOrAbandon(std::chrono::steady_clock::time_point Deadline, TAnswered Answered);
   bool Abandon();
 
   const TPcmFormat Format;
