@@ -7,7 +7,8 @@
 
 // Closing, in the window and without one: after the render hook is cleared the sound plays on
 // for this long before it is stopped, so that the buffers already queued (four of 1024 frames,
-// 93 ms) play out and silence follows them.
+// 93 ms) play out and silence follows them. A device that plays nothing (lost, or its server
+// hangs) is stopped sooner: see SoundPlayOut.
 inline constexpr std::chrono::milliseconds CloseWait{500};
 
 class TPiece;
