@@ -68,6 +68,10 @@ context.objects = [ { factory = adapter args = { factory.name = support.null-aud
   node.name = "v" media.class = "Audio/Sink" audio.position = [ FL FR ] audio.rate = 44100
   audio.format = S16LE node.driver = true } } ]
 CONF
+      # No Bluetooth: WirePlumber's Bluetooth monitor loads its logind module, which fails without
+      # systemd's /run/systemd (a fresh minimal Debian has none), and WirePlumber then quits.
+      mkdir -p "$XDG_CONFIG_HOME/wireplumber/bluetooth.lua.d"
+      echo "bluez_monitor.enabled = false" >"$XDG_CONFIG_HOME/wireplumber/bluetooth.lua.d/60-no-bluetooth.lua"
       if [ "$SOUND_SERVER_KIND" = pipewire-alsa ]; then
         plugins=$(pipewire_alsa_plugin_dir)
         [ -f "$plugins/libasound_module_pcm_pipewire.so" ] || {
