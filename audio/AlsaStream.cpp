@@ -27,17 +27,11 @@ constexpr unsigned SlackMilliseconds = 2;
 // deadline (rendering a buffer, say): it answers within that, or goes into ALSA and can be left.
 constexpr auto OwnerCodePoll = std::chrono::milliseconds(5);
 
-// ALSA keeps the parsed configuration in a global cache that lives until the process ends. It is
-// dropped whenever no PCM is open or opening in the process, so that the next open reads the
-// configuration afresh (ALSA_CONFIG_PATH may point elsewhere by then) and nothing is left behind
-// at exit. Counted across streams: a stream left behind inside ALSA may still hold a PCM while a
-// new one opens.
-std::atomic<int> PcmsInUse{0};
-
-void HoldAlsaConfiguration() { PcmsInUse.fetch_add(1, std::memory_order_acq_rel); }
-void ReleaseAlsaConfiguration() {
-  if (PcmsInUse.fetch_sub(1, std::memory_order_acq_rel) == 1) snd_config_update_free_global();
-}
+// ALSA keeps the parsed configuration, and the plugins' libraries it loaded, in a global cache.
+// It is left alone: every open checks the configuration files (those ALSA_CONFIG_PATH names, and
+// when each last changed) and reads them again when that changed. Dropping the cache would unload
+// the plugins' libraries, and what those keep in their own globals (PipeWire's library does) would
+// become memory nobody can free.
 
 // The format and sizes: a buffer of about LatencyMicroseconds in periods of about
 // BatchMicroseconds. ALSA (and PulseAudio behind its pulse plugin) makes room a period at a time,
@@ -485,17 +479,13 @@ void TAlsaStream::CountReturn() {
 // Opens the default device again, waiting RetryFirstMilliseconds before the first attempt (a
 // server that just went away is rarely back sooner) and doubling the wait after each failure up
 // to RetryMostMilliseconds. True once it is open; false when a request ended the search.
-// The configuration (and with it the plugin's library) is kept over the search: through PipeWire's
-// plugin, loading them again made each attempt cost a quarter more.
 bool TAlsaStream::Reconnect() {
-  HoldAlsaConfiguration();
   unsigned Wait = RetryFirstMilliseconds;
   bool Found = false;
   while (!Found && !SleepUnlessAsked(Wait)) {
     Found = OpenPcm() >= 0;
     Wait = std::min(Wait * 2, RetryMostMilliseconds);
   }
-  ReleaseAlsaConfiguration();
   if (Found) CountReturn();
   return Found;
 }
@@ -507,16 +497,12 @@ int TAlsaStream::OpenPcm() {
   const snd_pcm_format_t SampleFormat = Format.BitsPerSample == 16 ? SND_PCM_FORMAT_S16_LE : SND_PCM_FORMAT_U8;
   snd_pcm_t* Opened = nullptr;
   snd_pcm_uframes_t Buffer = 0, Period = 0;
-  HoldAlsaConfiguration();
   int Error = snd_pcm_open(&Opened, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
   if (Error >= 0) {
     Error = Configure(Opened, SampleFormat, Format, Buffer, Period);
     if (Error < 0) snd_pcm_close(Opened);
   }
-  if (Error < 0) {
-    ReleaseAlsaConfiguration();
-    return Error;
-  }
+  if (Error < 0) return Error;
   if (!Staging) {
     StagingFrames = Period;
     Staging = std::make_unique<char[]>(StagingFrames * FrameBytes);
@@ -534,7 +520,6 @@ void TAlsaStream::ClosePcm() {
   if (!Pcm) return;
   snd_pcm_close(Pcm);
   Pcm = nullptr;
-  ReleaseAlsaConfiguration();
 }
 
 // Paused: what ALSA still holds is not played, and the PCM is ready to start again.
