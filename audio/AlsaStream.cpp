@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
-#include <optional>
 
 #include "audio/AlsaMessages.h"
 
@@ -84,6 +83,11 @@ void TAlsaCounters::Clear() {
   LossReason.Store("");
 }
 
+void TAlsaCounters::CountLoss(const char* Reason) {
+  LossReason.Store(Reason);
+  Losses.fetch_add(1, std::memory_order_release);
+}
+
 TWaveDeviceEvents TAlsaCounters::Read() const {
   TWaveDeviceEvents Events;
   // Returns first: a loss is always counted before its return, so Losses read afterwards is at
@@ -151,8 +155,7 @@ TAlsaStream::TOpenState TAlsaStream::AwaitOpen(TClock::time_point Deadline) {
       }
       // The owner goes on as with an open device; until the thread's open returns, the device
       // counts as lost, so the user is told why nothing plays.
-      Counters->LossReason.Store(ServerDoesNotAnswer);
-      Counters->Losses.fetch_add(1, std::memory_order_release);
+      Counters->CountLoss(ServerDoesNotAnswer);
       PendingRecorded.store(true, std::memory_order_release);
       PendingRecorded.notify_one();
       return Pending;
@@ -203,14 +206,18 @@ bool TAlsaStream::End(TClock::time_point Deadline) {
 bool TAlsaStream::Abandon() {
   int Expected = InAlsa;
   if (!Phase.compare_exchange_strong(Expected, Abandoned, std::memory_order_acq_rel)) return false;
-  // The thread will never touch these again; the exchange above made its latest writes visible.
+  GiveBackHeld();  // the thread never touches them again; the exchange made its writes visible
+  return true;
+}
+
+// A buffer copied in part goes back first, then the queue, in order.
+void TAlsaStream::GiveBackHeld() {
   if (TWaveBuffer* Held = Partial) {
     Partial = nullptr;
     PartialOffset = 0;
     Listener.BufferDone(*Held);
   }
   GiveBackQueued();
-  return true;
 }
 
 // Gives back what is queued now. Taken out first, so that a buffer the owner queues again from
@@ -302,30 +309,25 @@ bool TAlsaStream::OpenFirst() {
 
 void TAlsaStream::GiveBackEverything() {
   if (!EnterOwner()) return;  // abandoned: the control thread gave them back
-  if (TWaveBuffer* Held = Partial) {  // a buffer copied in part goes back first, then the queue
-    Partial = nullptr;
-    PartialOffset = 0;
-    Listener.BufferDone(*Held);
-  }
-  GiveBackQueued();
+  GiveBackHeld();
   LeaveOwner();
 }
 
-void TAlsaStream::WaitForWake(bool NeedBuffer) {
+void TAlsaStream::WaitForBuffer() {
   const std::uint32_t Seen = Wakes.load(std::memory_order_acquire);
   // Checked after reading the counter: a Write or request made after this point changes the
   // counter, so the wait below cannot miss it.
   if (Asked()) return;
-  if (NeedBuffer && !Queue.Empty()) return;
+  if (!Queue.Empty()) return;
   Wakes.wait(Seen, std::memory_order_acquire);
 }
 
 void TAlsaStream::PlayWhileAsked() {
   Drain(WakeFd);  // a request already answered
-  // Room ALSA has left after a batch that went in with one write: known without asking. Asking
-  // right after a write would take the pulse plugin's lock just when the sound library's thread
-  // has been woken to send the batch on and wants it too.
-  std::optional<snd_pcm_uframes_t> RoomAfterWrite;
+  // After a batch that went in with one write, the room ALSA has left is RoomLeft: known without
+  // asking. Asking right after a write would take the pulse plugin's lock just when the sound
+  // library's thread has been woken to send the batch on and wants it too.
+  bool RoomKnown = false;
   while (!Asked()) {
     if (!Pcm) {  // lost: nothing is played, and so nothing rendered, until it is back
       Reconnect();
@@ -334,9 +336,9 @@ void TAlsaStream::PlayWhileAsked() {
     // Wait for room for a whole batch, then gather it (the buffers are filled again as they are
     // gathered, so the sound is rendered only just before ALSA needs it) and write it at once.
     snd_pcm_uframes_t Room;
-    if (RoomAfterWrite) {
-      Room = *RoomAfterWrite;
-      RoomAfterWrite.reset();
+    if (RoomKnown) {
+      Room = RoomLeft;
+      RoomKnown = false;
     } else {
       const snd_pcm_sframes_t Avail = snd_pcm_avail_update(Pcm);
       if (Avail < 0) {
@@ -355,11 +357,11 @@ void TAlsaStream::PlayWhileAsked() {
     }
     const std::size_t Staged = Stage(BatchFrames * FrameBytes);
     if (Staged == 0) {  // no buffer: the owner stopped requeueing
-      WaitForWake(true);
+      WaitForBuffer();
       continue;
     }
     RoomLeft = Room;
-    if (WriteStaged(Staged)) RoomAfterWrite = Room - Staged / FrameBytes;
+    RoomKnown = WriteStaged(Staged);
   }
 }
 
@@ -432,40 +434,35 @@ void TAlsaStream::NoteRoom(snd_pcm_uframes_t Room) {
 // so no rendered frame is skipped. -EINTR needs the same retry. A PCM that fails again before
 // taking a frame since the last recovery is not recovering: it is lost. False when lost.
 bool TAlsaStream::Recover(int Error) {
-  const std::uint64_t MessagesBefore = AlsaMessageCount();
+  char Reason[TAlsaCounters::ReasonBytes];
   if (Recovering) {
-    char Reason[TAlsaCounters::ReasonBytes];
     std::snprintf(Reason, sizeof Reason, "%s, again right after recovering", snd_strerror(Error));
-    Counters->LossReason.Store(Reason);
-    Lose(Error, AlsaMessageCount());
+    Lose(Reason);
     return false;
   }
+  const std::uint64_t MessagesBefore = AlsaMessageCount();
   if (snd_pcm_recover(Pcm, Error, 1) >= 0) {
     Recovering = true;
     if (Error == -EPIPE || Error == -ESTRPIPE) UnconfirmedUnderrun = true;
     RoomLeft = BufferFrames;  // the buffer is empty now; only room beyond that shows sound played
     return true;
   }
-  Lose(Error, MessagesBefore);
+  // What ALSA said while failing to recover, when it said anything, else the error's own text.
+  if (AlsaMessageCount() != MessagesBefore) {
+    LastAlsaMessage(Reason, sizeof Reason);
+  } else {
+    std::snprintf(Reason, sizeof Reason, "%s", snd_strerror(Error));
+  }
+  Lose(Reason);
   return false;
 }
 
-// Records the loss and closes the PCM. The reason is what ALSA said while failing to recover,
-// when it said anything, else the error's own text (unless the caller stored one already).
-void TAlsaStream::Lose(int Error, std::uint64_t MessagesBefore) {
-  if (!Recovering) {
-    char Reason[TAlsaCounters::ReasonBytes];
-    if (AlsaMessageCount() != MessagesBefore) {
-      LastAlsaMessage(Reason, sizeof Reason);
-    } else {
-      std::snprintf(Reason, sizeof Reason, "%s", snd_strerror(Error));
-    }
-    Counters->LossReason.Store(Reason);
-  }
+// Records the loss, for Reason, and closes the PCM.
+void TAlsaStream::Lose(const char* Reason) {
   Recovering = false;
   UnconfirmedUnderrun = false;
   LostAt = TClock::now();
-  Counters->Losses.fetch_add(1, std::memory_order_release);
+  Counters->CountLoss(Reason);
   ClosePcm();
 }
 

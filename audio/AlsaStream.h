@@ -60,6 +60,7 @@ struct TAlsaCounters {
   std::atomic<std::int64_t> OutageMicroseconds{0};
 
   void Clear();
+  void CountLoss(const char* Reason);
   TWaveDeviceEvents Read() const;
 };
 
@@ -124,16 +125,17 @@ class TAlsaStream {
   void SleepForRoom(snd_pcm_uframes_t Missing);
   bool SleepUnlessAsked(unsigned Milliseconds);
   bool Recover(int Error);
-  void Lose(int Error, std::uint64_t MessagesBefore);
+  void Lose(const char* Reason);
   void CountReturn();
   bool Reconnect();
   int OpenPcm();
   void ClosePcm();
   void DropPcm();
-  void WaitForWake(bool NeedBuffer);
+  void WaitForBuffer();
   bool EnterOwner();
   void LeaveOwner();
   void GiveBackEverything();
+  void GiveBackHeld();
   void Reply();
 
   // Control thread.
@@ -177,7 +179,7 @@ class TAlsaStream {
   // error before any frame was taken since the last recovery means the PCM is lost.
   bool Recovering = false;          // a recovery happened and no frame was taken since
   bool UnconfirmedUnderrun = false;  // recovered, and ALSA has not yet played anything since
-  snd_pcm_uframes_t RoomLeft = 0;    // room ALSA had after the latest write
+  snd_pcm_uframes_t RoomLeft = 0;    // room ALSA had after the latest write (exact after one call)
   std::chrono::steady_clock::time_point LostAt;
 
   TWaveBufferQueue Queue;  // one producer at a time, see TWaveDevice; popped only InOwner

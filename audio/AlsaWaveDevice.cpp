@@ -91,8 +91,7 @@ void TAlsaWaveDevice::Reset() {
 // one finds the device.
 void TAlsaWaveDevice::LeaveBehind() {
   Thread.detach();
-  Counters->LossReason.Store(ServerDoesNotAnswer);
-  Counters->Losses.fetch_add(1, std::memory_order_release);
+  Counters->CountLoss(ServerDoesNotAnswer);
   if (auto Fresh = NewStream()) Stream = std::move(Fresh);
 }
 
