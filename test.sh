@@ -18,7 +18,24 @@ run_suite() {  # build-dir cmake-args...
   local dir=$1; shift
   cmake -S . -B "$dir" "$@" >/dev/null
   cmake --build "$dir" -j"$(nproc)"
-  ctest --test-dir "$dir" --output-on-failure -j"$(nproc)"
+  ctest --test-dir "$dir" --output-on-failure -j"$(nproc)" || rerun_sanitizer_crashes "$dir"
+}
+
+# GCC 12's ThreadSanitizer sometimes aborts on a check of its own while it describes a race it
+# would then have suppressed (one inside Qt's D-Bus thread, say). Tests that failed that way, and
+# only those, run once more; any other failure, or a second one, fails the suite.
+rerun_sanitizer_crashes() {  # build-dir
+  local dir=$1 log=$1/Testing/Temporary/LastTest.log failed=$1/Testing/Temporary/LastTestsFailed.log
+  local name
+  [ -f "$failed" ] || return 1
+  while IFS=: read -r _ name; do
+    # The test's own part of the log: from its command line to the end of its output.
+    awk -v t="$name" '$0 ~ "^[0-9]+/[0-9]+ Test: " && $3 == t {on=1; next}
+                      on && /^[0-9]+\/[0-9]+ Test: / {exit} on' "$log" |
+      grep -q "ThreadSanitizer: CHECK failed" || return 1
+  done <"$failed"
+  echo "ThreadSanitizer itself crashed in: $(cut -d: -f2 "$failed" | tr '\n' ' '); running them again" >&2
+  ctest --test-dir "$dir" --output-on-failure --rerun-failed
 }
 
 if [ "$optimised" = 1 ]; then

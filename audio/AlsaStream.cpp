@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <string_view>
+#include <utility>
 
 #include "audio/AlsaMessages.h"
 
@@ -59,6 +61,25 @@ int Configure(snd_pcm_t* Pcm, snd_pcm_format_t SampleFormat, const TPcmFormat& F
   if (Error >= 0) Error = snd_pcm_sw_params_set_start_threshold(Pcm, Software, BufferFrames / PeriodFrames * PeriodFrames);
   if (Error >= 0) Error = snd_pcm_sw_params(Pcm, Software);
   return Error;
+}
+
+// Whether rewinding the PCM takes back exactly what it has not played: true of a card, whose
+// buffer ALSA maps, and of PipeWire's plugin, which takes the sound from ALSA's buffer a cycle at
+// a time. Not of a plugin that hands what it is written to its server at once (the pulse plugin,
+// which still counts it as rewindable: the server would play both), nor of one not known here.
+// PipeWire's plugin names itself in the PCM's description (a tee in front includes its slave's).
+bool RewindsExactly(snd_pcm_t* Pcm) {
+  if (snd_pcm_type(Pcm) == SND_PCM_TYPE_HW) return true;
+  snd_output_t* Description = nullptr;
+  if (snd_output_buffer_open(&Description) < 0) return false;
+  bool PipeWire = false;
+  if (snd_pcm_dump(Pcm, Description) >= 0) {
+    char* Text = nullptr;
+    const std::size_t Length = snd_output_buffer_string(Description, &Text);
+    PipeWire = std::string_view(Text, Length).find("PipeWire") != std::string_view::npos;
+  }
+  snd_output_close(Description);
+  return PipeWire;
 }
 
 void Signal(int Fd) {
@@ -185,6 +206,12 @@ void TAlsaStream::Play() {
   Wake();
 }
 
+void TAlsaStream::TakeBack(std::uint32_t MostFrames) {
+  TakeBackMost.store(MostFrames, std::memory_order_relaxed);
+  TakeBackRequests.fetch_add(1, std::memory_order_release);
+  Wake();
+}
+
 bool TAlsaStream::Pause(TClock::time_point Deadline) {
   const std::uint32_t Ticket = PauseRequests.fetch_add(1, std::memory_order_acq_rel) + 1;
   PlayWanted.store(false, std::memory_order_release);
@@ -212,19 +239,17 @@ bool TAlsaStream::Abandon() {
 
 // A buffer copied in part goes back first, then the queue, in order.
 void TAlsaStream::GiveBackHeld() {
-  if (TWaveBuffer* Held = Partial) {
-    Partial = nullptr;
-    PartialOffset = 0;
-    Listener.BufferDone(*Held);
-  }
-  GiveBackQueued();
+  GiveBackQueued(std::exchange(Partial, nullptr));
+  PartialOffset = 0;
 }
 
-// Gives back what is queued now. Taken out first, so that a buffer the owner queues again from
-// inside BufferDone stays queued instead of coming back forever.
-void TAlsaStream::GiveBackQueued() {
-  TWaveBuffer* Back[TWaveBufferQueue::Capacity];
+// Gives back First (when there is one), then what is queued now. The queue is taken out before
+// anything goes back, so that a buffer the owner queues again from inside BufferDone stays queued
+// instead of coming back (and being filled) again.
+void TAlsaStream::GiveBackQueued(TWaveBuffer* First) {
+  TWaveBuffer* Back[TWaveBufferQueue::Capacity + 1];
   std::size_t Count = 0;
+  if (First) Back[Count++] = First;
   while (Count < std::size(Back)) {
     TWaveBuffer* Buffer = Queue.Pop();
     if (!Buffer) break;
@@ -248,6 +273,82 @@ void TAlsaStream::LeaveOwner() { Phase.store(InAlsa, std::memory_order_release);
 bool TAlsaStream::Asked() const {
   return !PlayWanted.load(std::memory_order_acquire) || EndWanted.load(std::memory_order_acquire) ||
          Phase.load(std::memory_order_acquire) == Abandoned;
+}
+
+bool TAlsaStream::TakeBackAsked() const {
+  return TakeBackRequests.load(std::memory_order_acquire) != TakeBacksSeen;
+}
+
+// What the owner gave that has not reached ALSA: the rest of a buffer copied in part, and the
+// queued buffers. Only in the phase InOwner.
+std::uint64_t TAlsaStream::UnplayedFramesHeld() const {
+  std::uint64_t Frames = 0;
+  if (Partial) Frames += (Partial->Size - PartialOffset) / FrameBytes;
+  for (std::uint32_t i = 0, Count = Queue.Count(); i < Count; ++i) Frames += Queue.At(i)->Size / FrameBytes;
+  return Frames;
+}
+
+void TAlsaStream::TakeBackNow() {
+  TakeBacksSeen = TakeBackRequests.load(std::memory_order_acquire);
+  if (!Pcm) return;  // lost: nothing plays, and the sound given waits where it is
+  snd_pcm_sframes_t InAlsa = 0;
+  switch (snd_pcm_state(Pcm)) {
+    case SND_PCM_STATE_RUNNING:
+      // A stream that plays can only be rewound: dropping what a sound server holds would break
+      // the sound where it stops and goes on again (see the header).
+      if (Rewinds && RewindBack()) return;
+      break;
+    case SND_PCM_STATE_PREPARED: {  // written and not started yet, or dropped: nothing plays
+      const snd_pcm_sframes_t Room = snd_pcm_avail(Pcm);
+      if (Room < 0) return;
+      InAlsa = static_cast<snd_pcm_sframes_t>(BufferFrames) - std::min<snd_pcm_sframes_t>(Room, BufferFrames);
+      break;
+    }
+    default:
+      return;  // an underrun or a suspend: the next write recovers it, and nothing is taken back
+  }
+  if (!EnterOwner()) return;
+  const std::uint64_t Unplayed = static_cast<std::uint64_t>(InAlsa) + UnplayedFramesHeld();
+  LeaveOwner();
+  if (Unplayed == 0 || Unplayed > TakeBackMost.load(std::memory_order_relaxed)) return;
+  if (InAlsa > 0) {
+    DropPcm();
+    StartAfterTakeBack = true;
+  }
+  GiveBackUnplayed(Unplayed);
+}
+
+// Where ALSA keeps what it has not played in its own buffer until the output takes it (a card,
+// PipeWire's plugin), rewinding takes it back exactly, and the stream plays on without a pause
+// from what is written next: only what the output has taken already is still heard, and the last
+// RewindMarginFrames, which keep the output playing while the first batch is made and written
+// (PipeWire takes a cycle of about 1024 frames at a time; one that finds nothing plays silence
+// and counts an underrun). True when it took anything back.
+bool TAlsaStream::RewindBack() {
+  // What ALSA knows of the output's position dates from the last call that asked: asked afresh,
+  // or the rewind would reach into what the output has taken since.
+  if (snd_pcm_avail_update(Pcm) < 0) return false;
+  const snd_pcm_sframes_t Rewindable = snd_pcm_rewindable(Pcm) - static_cast<snd_pcm_sframes_t>(RewindMarginFrames);
+  if (Rewindable <= 0 || !EnterOwner()) return false;
+  const std::uint64_t Held = UnplayedFramesHeld();
+  LeaveOwner();
+  const std::uint64_t Most = TakeBackMost.load(std::memory_order_relaxed);
+  if (Held >= Most) return false;
+  const auto Wanted = static_cast<snd_pcm_uframes_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(Rewindable), Most - Held));
+  const snd_pcm_sframes_t Rewound = snd_pcm_rewind(Pcm, Wanted);
+  if (Rewound <= 0) return false;
+  StartAfterTakeBack = true;
+  GiveBackUnplayed(static_cast<std::uint64_t>(Rewound) + Held);
+  return true;
+}
+
+// Tells the owner Frames of what it gave will not be heard, and gives back the buffers.
+void TAlsaStream::GiveBackUnplayed(std::uint64_t Frames) {
+  // The owner's buffers did not move while this thread was in ALSA: only it queues them now.
+  if (!EnterOwner()) return;  // abandoned meanwhile: the control thread gave them back
+  Listener.TakenBack(Frames);
+  GiveBackHeld();
+  LeaveOwner();
 }
 
 void TAlsaStream::Run(bool LookFirst) {
@@ -329,6 +430,11 @@ void TAlsaStream::PlayWhileAsked() {
   // library's thread has been woken to send the batch on and wants it too.
   bool RoomKnown = false;
   while (!Asked()) {
+    if (TakeBackAsked()) {
+      TakeBackNow();
+      RoomKnown = false;
+      continue;
+    }
     if (!Pcm) {  // lost: nothing is played, and so nothing rendered, until it is back
       Reconnect();
       continue;
@@ -352,18 +458,28 @@ void TAlsaStream::PlayWhileAsked() {
       if (Room < BatchFrames && snd_pcm_state(Pcm) == SND_PCM_STATE_PREPARED) snd_pcm_start(Pcm);
     }
     if (Room < BatchFrames) {
-      SleepForRoom(BatchFrames - Room);
+      SleepForRoom(BatchFrames - Room, true);
       continue;
     }
-    const std::size_t Staged = Stage(BatchFrames * FrameBytes);
+    // Right after a take-back a short batch goes first, so that the sound given again reaches the
+    // output at once: a rewound PCM has only its margin left to play, and a dropped one starts on
+    // that batch. The batches after it fill the buffer up at once.
+    const bool Short = std::exchange(StartAfterTakeBack, false);
+    const bool StartNow = Short && snd_pcm_state(Pcm) == SND_PCM_STATE_PREPARED;
+    const std::size_t Staged = Stage((Short ? FirstBatchFrames() : BatchFrames) * FrameBytes);
     if (Staged == 0) {  // no buffer: the owner stopped requeueing
       WaitForBuffer();
       continue;
     }
     RoomLeft = Room;
     RoomKnown = WriteStaged(Staged);
+    if (StartNow && snd_pcm_state(Pcm) == SND_PCM_STATE_PREPARED) snd_pcm_start(Pcm);
   }
 }
+
+// A quarter of a batch (25 ms): rendered in a moment, and long enough for the next batch to be
+// rendered and written before it has played.
+snd_pcm_uframes_t TAlsaStream::FirstBatchFrames() const { return std::max<snd_pcm_uframes_t>(BatchFrames / 4, 1); }
 
 // Copies queued buffers into the batch, up to Bytes, giving each back as soon as it is copied
 // whole: the owner refills it and usually queues it again from inside BufferDone, so one
@@ -505,6 +621,7 @@ int TAlsaStream::OpenPcm() {
     Staging = std::make_unique<char[]>(StagingFrames * FrameBytes);
   }
   Pcm = Opened;
+  Rewinds = RewindsExactly(Opened);
   BufferFrames = Buffer;
   BatchFrames = std::min(Period, StagingFrames);
   Recovering = false;
@@ -535,16 +652,17 @@ void TAlsaStream::DropPcm() {
 // is asked again after the sleep, so a wake-up a little early only means a second, short sleep.
 // As ALSA makes room a period at a time, the clock wakes the thread anywhere in the period after
 // the room was made: it writes with one to two periods still to play (100-200 ms), not two.
-void TAlsaStream::SleepForRoom(snd_pcm_uframes_t Missing) {
-  SleepUnlessAsked(static_cast<unsigned>(
-      std::min<unsigned long>(Missing * 1000 / Rate + SlackMilliseconds, WaitMilliseconds)));
+void TAlsaStream::SleepForRoom(snd_pcm_uframes_t Missing, bool TakeBackToo) {
+  SleepUnlessAsked(static_cast<unsigned>(std::min<unsigned long>(Missing * 1000 / Rate + SlackMilliseconds, WaitMilliseconds)),
+                   TakeBackToo);
 }
 
-// Sleeps for Milliseconds in poll(2) on the wake-up descriptor. True when a request came.
-bool TAlsaStream::SleepUnlessAsked(unsigned Milliseconds) {
+// Sleeps for Milliseconds in poll(2) on the wake-up descriptor. True when a request came (a
+// take-back only when TakeBackToo).
+bool TAlsaStream::SleepUnlessAsked(unsigned Milliseconds, bool TakeBackToo) {
   const auto Until = TClock::now() + std::chrono::milliseconds(Milliseconds);
   for (;;) {
-    if (Asked()) return true;
+    if (Asked() || (TakeBackToo && TakeBackAsked())) return true;
     const auto Left = std::chrono::ceil<std::chrono::milliseconds>(Until - TClock::now()).count();
     if (Left <= 0) return false;
     pollfd Wake{WakeFd, POLLIN, 0};

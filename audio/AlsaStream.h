@@ -23,6 +23,17 @@
 // Between batches the thread sleeps by the clock, in poll(2) on a wake-up descriptor, so that a
 // request ends the sleep at once.
 //
+// Taking back: on the owner's request the thread takes back what it holds unplayed, tells the
+// owner how many frames it gave that will not be heard, and gives back the buffer copied in part
+// and the queued ones, which the owner fills again from the first frame not heard. Where ALSA
+// keeps the sound in its own buffer until the output takes it (a card, PipeWire's plugin), a
+// rewind takes back what ALSA holds too, and the stream plays on without a break. The pulse plugin
+// hands what it is written to its server at once; the only way to take that back is to drop it
+// all and start again, and the server then plays a cycle of its sink late, or silent: the sound
+// breaks where it stops, which is heard as a click. So there what ALSA holds plays on, and only
+// what has not reached it is taken back. A stream that has not started yet (a device that
+// rested) is dropped and started again on a short first batch: nothing of it was playing.
+//
 // Losing the device: a PCM that fails in a way recovery cannot mend (the sound server went away,
 // the device was unplugged) is lost, and so is one that "recovers" and fails again before taking
 // a single frame: PipeWire's own plugin, once its server is gone, reports an underrun on every
@@ -74,6 +85,8 @@ class TAlsaStream {
   static constexpr unsigned BatchMicroseconds = 100000;
   static constexpr unsigned RetryFirstMilliseconds = 100;
   static constexpr unsigned RetryMostMilliseconds = 800;
+  // What a rewind leaves in ALSA's buffer (see RewindBack): 23 ms.
+  static constexpr unsigned RewindMarginFrames = 1024;
 
   enum TOpenState : int { Opening, Opened, Failed, Pending };
 
@@ -101,6 +114,8 @@ class TAlsaStream {
   void Write(TWaveBuffer& Buffer);
 
   void Play();
+  // Asks the thread to take back what it holds unplayed, at most MostFrames frames (see above).
+  void TakeBack(std::uint32_t MostFrames);
   // Asks the thread to stop playing, give every buffer back and drop what ALSA holds. True once it
   // gave them back; false when the deadline passed while it was inside ALSA: the stream is then
   // abandoned and the buffers were given back here.
@@ -110,7 +125,7 @@ class TAlsaStream {
   bool End(std::chrono::steady_clock::time_point Deadline);
 
   // Gives back the queued buffers on the control thread, for a stream whose thread never ran.
-  void GiveBackQueued();
+  void GiveBackQueued(TWaveBuffer* First = nullptr);
 
  private:
   enum TPhase : int { InAlsa, InOwner, Abandoned };
@@ -119,11 +134,17 @@ class TAlsaStream {
   bool OpenFirst();
   void PlayWhileAsked();
   bool Asked() const;
+  bool TakeBackAsked() const;
+  void TakeBackNow();
+  bool RewindBack();
+  void GiveBackUnplayed(std::uint64_t Frames);
+  std::uint64_t UnplayedFramesHeld() const;
+  snd_pcm_uframes_t FirstBatchFrames() const;
   std::size_t Stage(std::size_t Bytes);
   bool WriteStaged(std::size_t StagedBytes);
   void NoteRoom(snd_pcm_uframes_t Room);
-  void SleepForRoom(snd_pcm_uframes_t Missing);
-  bool SleepUnlessAsked(unsigned Milliseconds);
+  void SleepForRoom(snd_pcm_uframes_t Missing, bool TakeBackToo = false);
+  bool SleepUnlessAsked(unsigned Milliseconds, bool TakeBackToo = false);
   bool Recover(int Error);
   void Lose(const char* Reason);
   void CountReturn();
@@ -155,6 +176,8 @@ class TAlsaStream {
   std::atomic<bool> PlayWanted{false};
   std::atomic<bool> EndWanted{false};
   std::atomic<std::uint32_t> PauseRequests{0};
+  std::atomic<std::uint32_t> TakeBackRequests{0};
+  std::atomic<std::uint32_t> TakeBackMost{0};  // stored before TakeBackRequests is counted
   std::atomic<std::uint32_t> Wakes{0};  // bumped on every Write and request
   int WakeFd = -1;  // an eventfd, readable after a pause or end request: ends the thread's sleeps
 
@@ -181,6 +204,9 @@ class TAlsaStream {
   bool UnconfirmedUnderrun = false;  // recovered, and ALSA has not yet played anything since
   snd_pcm_uframes_t RoomLeft = 0;    // room ALSA had after the latest write (exact after one call)
   std::chrono::steady_clock::time_point LostAt;
+  std::uint32_t TakeBacksSeen = 0;  // take-back requests handled
+  bool StartAfterTakeBack = false;  // the next batch is short and starts ALSA
+  bool Rewinds = false;  // the PCM takes back by rewinding (see RewindBack)
 
   TWaveBufferQueue Queue;  // one producer at a time, see TWaveDevice; popped only InOwner
 };

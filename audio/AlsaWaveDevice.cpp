@@ -77,6 +77,10 @@ void TAlsaWaveDevice::Start() {
 
 void TAlsaWaveDevice::Write(TWaveBuffer& Buffer) { Stream->Write(Buffer); }
 
+void TAlsaWaveDevice::TakeBack(std::uint32_t MostFrames) {
+  if (IsOpen) Stream->TakeBack(MostFrames);  // a stream not started yet takes it when it starts
+}
+
 void TAlsaWaveDevice::Reset() {
   if (!IsOpen) return;
   if (!Thread.joinable()) {

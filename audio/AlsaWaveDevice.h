@@ -53,6 +53,7 @@ class TAlsaWaveDevice final : public TWaveDevice {
   void Write(TWaveBuffer& Buffer) override;
   void Reset() override;
   void Close() override;
+  void TakeBack(std::uint32_t MostFrames) override;
   std::uint64_t Recoveries() const override { return Counters->Recoveries.load(std::memory_order_relaxed); }
   TWaveDeviceEvents Events() const override { return Counters->Read(); }
 

@@ -43,6 +43,11 @@ class TWaveBufferQueue {
     return Buffer;
   }
 
+  // The buffers queued, oldest first, without taking them; consumer only (the producer never
+  // touches a slot between Head and Tail).
+  std::uint32_t Count() const { return Tail.load(std::memory_order_acquire) - Head.load(std::memory_order_relaxed); }
+  TWaveBuffer* At(std::uint32_t Index) const { return Slots[(Head.load(std::memory_order_relaxed) + Index) % Capacity]; }
+
   // Consumer only.
   bool Empty() const { return Head.load(std::memory_order_relaxed) == Tail.load(std::memory_order_acquire); }
 

@@ -53,6 +53,9 @@ class TWaveDeviceListener {
   virtual void Opened() = 0;                        // from inside Open, before it returns
   virtual void BufferDone(TWaveBuffer& Buffer) = 0;  // the device is done with Buffer's bytes
   virtual void Closed() = 0;                        // from inside Close, last of all
+  // From the device's thread, before the buffers of a take-back come back: the last Frames frames
+  // written were not played and never will be.
+  virtual void TakenBack(std::uint64_t Frames) = 0;
 
  protected:
   ~TWaveDeviceListener() = default;
@@ -82,6 +85,14 @@ class TWaveDevice {
 
   // Resets if needed, closes, then tells the listener Closed.
   virtual void Close() = 0;
+
+  // Asks the device to take back, soon and on its own thread, what it was given and has not
+  // played yet, and to play on from the first frame not heard: the listener hears TakenBack with
+  // the frames given up, then gets every queued buffer back (BufferDone, in order), and what is
+  // queued from then on plays next. Nothing is taken back when that would be more than MostFrames,
+  // or when the output cannot give sound back; the request then changes nothing. Returns at once.
+  // A device that never takes back may keep this default.
+  virtual void TakeBack(std::uint32_t /*MostFrames*/) {}
 
   // Underruns and suspends the device recovered from since it was created.
   virtual std::uint64_t Recoveries() const = 0;

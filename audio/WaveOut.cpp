@@ -16,6 +16,7 @@ std::int32_t WaveBufferBytes = 0;
 std::atomic<bool> WaveDeviceOpen{false};
 TWaveFillProc WaveFillProc = nullptr;
 TWaveFillMethod WaveFillMethod;
+std::uint64_t WaveFillPosition = 0;
 
 namespace {
 
@@ -44,6 +45,7 @@ class TWaveOutListener final : public TWaveDeviceListener {
     WaveOutProc(Device, WOM_DONE, 0, reinterpret_cast<std::uintptr_t>(Header), 0);
   }
   void Closed() override { WaveOutProc(Device, WOM_CLOSE, 0, 0, 0); }
+  void TakenBack(std::uint64_t Frames) override { WaveFillPosition -= Frames; }
 };
 
 TWaveOutListener Listener;
@@ -68,6 +70,7 @@ void FillBuffer(const TWaveHeader& Header) {
   } else if (WaveFillMethod) {
     WaveFillMethod(Header.lpData, WaveBufferBytes);
   }
+  WaveFillPosition += static_cast<std::uint32_t>(WaveBufferBytes) / WaveFormat.nBlockAlign;
 }
 
 }  // namespace
@@ -114,6 +117,7 @@ TWaveResult WaveStart() {
   TWaveResult Opened = Device.Open(PcmFormatOf(WaveFormat), Listener);
   if (!Opened) return Opened;
   WaveHandle = &Device;
+  WaveFillPosition = 0;
   // Priming: every buffer is filled, and all are queued, before the device may play one. Until
   // Start no buffer can come back, so no refill on the device thread can overlap a priming fill
   // (the fill routine need not be re-entrant), and the queue holds the buffers in fill order.
@@ -164,6 +168,18 @@ void WaveDone() {
   WaveInitialised = false;
 }
 
+void WaveTakeBack(std::uint32_t MostFrames) {
+  if (WaveHandle) WaveHandle->TakeBack(MostFrames);
+}
+
+void WavePause() {
+  if (WaveHandle) WaveHandle->Reset();  // the buffers come back and are queued again, filled
+}
+
+void WaveRestart() {
+  if (WaveHandle) WaveHandle->Start();
+}
+
 std::uint64_t WaveRecoveries() { return DeviceLayer().Recoveries(); }
 
 TWaveDeviceEvents WaveDeviceEvents() { return DeviceLayer().Events(); }
@@ -184,5 +200,6 @@ void WaveResetUnit() {
   WaveDeviceOpen.store(false);
   WaveFillProc = nullptr;
   WaveFillMethod = {};
+  WaveFillPosition = 0;
   ChosenDevice = nullptr;
 }

@@ -53,6 +53,10 @@ extern std::int32_t WaveBufferBytes;      // size of each buffer
 extern std::atomic<bool> WaveDeviceOpen;  // between the device's WOM_OPEN and WOM_CLOSE
 extern TWaveFillProc WaveFillProc;        // used when set
 extern TWaveFillMethod WaveFillMethod;    // used when set and WaveFillProc is not
+// The stream frame the next fill starts at: counted from 0 at WaveStart, moved back by a
+// take-back. The fill routine reads it as the first frame of the buffer it fills. Written only
+// on the thread that fills.
+extern std::uint64_t WaveFillPosition;
 
 // N limited to 2..16; ignored while initialised.
 void WaveSetBufferCount(std::int32_t N);
@@ -71,6 +75,15 @@ TWaveResult WaveStart();
 
 // Stops the device (buffers it gives back are not requeued) and closes it.
 void WaveStop();
+
+// While playing: takes back what the device holds and has not played (at most MostFrames frames),
+// so that the fills from WaveFillPosition on are heard next. See TWaveDevice::TakeBack.
+void WaveTakeBack(std::uint32_t MostFrames);
+
+// While playing: the device stops at once, drops what it holds, and its buffers are filled again
+// and queued; WaveRestart plays them. Nothing wakes while paused.
+void WavePause();
+void WaveRestart();
 
 // Stops first if the device is open, then frees the buffers.
 void WaveDone();

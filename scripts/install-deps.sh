@@ -20,7 +20,7 @@ packages=(
   # window
   qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev fonts-dejavu-core
   # sound, files, command line
-  libasound2-dev libsndfile1-dev libcli11-dev
+  libasound2-dev libsndfile1-dev libflac-dev libcli11-dev
   # command-line test: the reference FLAC decoder reads back what a render wrote
   flac
   # real-device and desktop tests: ALSA through PulseAudio, a virtual X display

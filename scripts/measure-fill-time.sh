@@ -10,7 +10,7 @@ seconds=${1:-60}
 seed=${2:-5}
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j2 --target fill_time_measure >/dev/null
-source scripts/pulse-sandbox.sh
+source testsupport/pulse-sandbox.sh
 dir=$(mktemp -d /tmp/veltikan-measure-XXXXXX)
 busy=
 cleanup() {
@@ -22,9 +22,9 @@ trap cleanup EXIT
 pulse_sandbox_start "$dir"
 
 echo "== quiet machine (load: $(cut -d' ' -f1-3 /proc/loadavg))"
-build/app/fill_time_measure --seed "$seed" --seconds "$seconds"
+build/app/playback/fill_time_measure --seed "$seed" --seconds "$seconds"
 
 bash -c 'while :; do :; done' &
 busy=$!
 echo "== another core busy with a shell loop (load: $(cut -d' ' -f1-3 /proc/loadavg))"
-build/app/fill_time_measure --seed "$seed" --seconds "$seconds"
+build/app/playback/fill_time_measure --seed "$seed" --seconds "$seconds"

@@ -19,7 +19,7 @@ if [ -z "${VELTIKAN_BIN:-}" ]; then
   cmake --build build -j2 --target veltikan >/dev/null
 fi
 
-source scripts/pulse-sandbox.sh
+source testsupport/pulse-sandbox.sh
 dir=$(mktemp -d /tmp/veltikan-playback-cpu-XXXXXX)
 player=
 cleanup() {

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "runtime/StreamFormat.h"
+
 class TAnalogMultiVoiceEngine;
 
 class TEasySequencer {
@@ -32,7 +34,7 @@ class TEasySequencer {
   void Step();
 
   TAnalogMultiVoiceEngine* Engine = nullptr;  // set by the owner
-  std::int32_t SampleRate = 44100;
+  std::int32_t SampleRate = TStreamFormat::SampleRate;
   std::unique_ptr<TTrack[], TGridRelease> Cells;  // Cells[track][row]
   std::int32_t Position = 0;        // tick counter, 0 .. CycleTicks - 1
 };

@@ -2,10 +2,12 @@
 // FMA); it runs only after the dispatcher has seen AVX2 on the CPU.
 #include <immintrin.h>
 
+#include "synth/LaneIsa.h"
 #include "synth/LaneKernel.h"
 
 namespace {
 
+// The lane kernel's instruction-set traits (Isa) for AVX2: the operations synth/LaneIsa.h lists.
 struct TAvx2 {
   static constexpr int Lanes = 4;
   using V = __m256d;

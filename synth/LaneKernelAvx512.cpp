@@ -9,10 +9,13 @@
 #endif
 #include <immintrin.h>
 
+#include "synth/LaneIsa.h"
 #include "synth/LaneKernel.h"
 
 namespace {
 
+// The lane kernel's instruction-set traits (Isa) for AVX-512F with AVX-512BW: the operations
+// synth/LaneIsa.h lists.
 struct TAvx512 {
   static constexpr int Lanes = 8;
   using V = __m512d;

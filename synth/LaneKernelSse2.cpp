@@ -2,10 +2,12 @@
 // default flags, so it runs on every x86-64 machine.
 #include <immintrin.h>
 
+#include "synth/LaneIsa.h"
 #include "synth/LaneKernel.h"
 
 namespace {
 
+// The lane kernel's instruction-set traits (Isa) for SSE2: the operations synth/LaneIsa.h lists.
 struct TSse2 {
   static constexpr int Lanes = 2;
   using V = __m128d;

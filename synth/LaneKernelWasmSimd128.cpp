@@ -2,10 +2,13 @@
 // for the wasm core only; every operation is the exact IEEE one (no relaxed-simd, no FMA).
 #include <wasm_simd128.h>
 
+#include "synth/LaneIsa.h"
 #include "synth/LaneKernel.h"
 
 namespace {
 
+// The lane kernel's instruction-set traits (Isa) for WebAssembly SIMD128: the operations
+// synth/LaneIsa.h lists.
 struct TWasmSimd128 {
   static constexpr int Lanes = 2;
   using V = v128_t;

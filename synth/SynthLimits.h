@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "runtime/StreamFormat.h"
+
 struct TSynthLimits {
   static constexpr int VoiceCount = 128;
   // The ring of stereo sums: a power of two, so that frame n lives in slot n & (RingFrames - 1).
@@ -12,7 +14,7 @@ struct TSynthLimits {
   // for a voice, 16 KB of int32 stereo for a mix). It must fit the ring with room to spare.
   static constexpr int MaxTickFrames = 2048;
   // Frames per second; it sets only the length of a tick.
-  static constexpr std::int32_t SampleRate = 44100;
+  static constexpr std::int32_t SampleRate = TStreamFormat::SampleRate;
 };
 
 static_assert((TSynthLimits::RingFrames & (TSynthLimits::RingFrames - 1)) == 0);

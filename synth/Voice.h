@@ -1,5 +1,6 @@
-// The reference voice: one voice record and its block renderer, the definition of every sample
-// the synthesizer makes. The lane renderer must match it bit for bit; the engine drives either.
+// The reference voice: the block renderer of one voice record (synth/VoiceRecord.h), the
+// definition of every sample the synthesizer makes. The lane renderer must match it bit for bit;
+// the engine drives either.
 //
 // Every result here is bit-exact by design: formulas are evaluated in double, one operation at a
 // time in the written order, and rounded to float exactly where a value is stored.
@@ -7,64 +8,7 @@
 
 #include <cstdint>
 
-// One synthesizer voice. The first 26 fields are the sound parameters, then the two requests the
-// sequencer posts, then the running state. The layout is fixed: CopyVoice copies the parameters
-// and the requests as one block.
-struct TVoice {
-  // --- parameters ---
-  std::int32_t Osc1Step;  // main oscillator phase step per frame; 2^24 units are one period
-  float Volume;
-  float Pan;              // share of the left channel, 0..1; the right gets 1 - Pan
-  float Resonance;        // 0..1
-  float Drive;            // clipper drive, 0 <= Drive < 1
-  float Tone;             // smoothing coefficient, 0..1 (1 = no smoothing)
-  std::int32_t Osc2Step;  // modulator 2 (pulse width and cutoff)
-  std::int32_t Osc3Step;  // modulator 3
-  // Envelope attack/decay/release are not times: each gives a per-frame rate (x * 0.4)^4.
-  float PwmAttack;
-  float PwmDecay;
-  float PwmSustain;
-  float PwmRelease;
-  float PwmOsc2Depth;
-  float PwmOsc3Depth;
-  float PwmEnvDepth;
-  float CutoffAttack;
-  float CutoffDecay;
-  float CutoffSustain;
-  float CutoffRelease;
-  float CutoffOsc2Depth;
-  float CutoffOsc3Depth;
-  float CutoffEnvDepth;
-  float AmpAttack;
-  float AmpDecay;
-  float AmpSustain;
-  float AmpRelease;
-
-  // --- requests, served and cleared at the next render ---
-  bool NoteOn;   // start the note from scratch
-  bool NoteOff;  // release the note
-
-  // --- state ---
-  std::uint32_t Osc1Phase;  // phase accumulators wrap modulo 2^32
-  std::uint32_t Osc2Phase;
-  std::uint32_t Osc3Phase;
-  std::uint8_t AmpStage;  // 0 attack, 1 decay/sustain, 2 release; other values hold the level
-  float AmpLevel;
-  float PwmLevel;
-  std::uint8_t PwmStage;
-  float CutoffLevel;
-  std::uint8_t CutoffStage;
-  float FilterPos;  // resonant low-pass: position and velocity
-  float FilterVel;
-  float ToneLevel;  // smoothing stage output
-  bool Finished;    // renders silence until the next NoteOn
-};
-
-// Stage values of the three envelopes.
-enum : std::uint8_t { StageAttack = 0, StageDecay = 1, StageRelease = 2 };
-
-// Base^Exponent as exp(Exponent * ln Base), rounded to float; 0 when Base is not above 0.
-float PowerOrZero(float Base, float Exponent);
+#include "synth/VoiceRecord.h"
 
 // Renders Frames stereo frames (left, right int16) of one voice into Out and advances the voice.
 // Samples keep the low 16 bits of their truncated value: they wrap, they do not saturate.

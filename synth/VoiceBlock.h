@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "synth/Voice.h"
+#include "synth/VoiceRecord.h"
 
 // Envelope and stage indices into TVoiceCoefficients::Rates.
 enum : int { EnvelopeAmp = 0, EnvelopePwm = 1, EnvelopeCutoff = 2, EnvelopeCount = 3 };
@@ -16,6 +16,9 @@ struct TVoiceCoefficients {
   float Damping;                  // filter damping, 0.794 (resonance 0) to 0.988 (resonance 1)
   float ClipLevel;                // clipper level, (1 - Drive) * 3, in 0..3
 };
+
+// Base^Exponent as exp(Exponent * ln Base), rounded to float; 0 when Base is not above 0.
+float PowerOrZero(float Base, float Exponent);
 
 // Serves NoteOn (state reset) and then NoteOff (all envelopes to release), and clears both.
 // Returns false, leaving the requests pending, when the voice is finished: it renders silence.

@@ -1,8 +1,8 @@
 # Shell functions for tests that take the sound server away while the program plays and start it
-# again on the same socket, as a desktop's sound server restarts (scripts/pulse-sandbox.sh runs
+# again on the same socket, as a desktop's sound server restarts (testsupport/pulse-sandbox.sh runs
 # it). A recorder on the sink's monitor keeps what each server played: silence until the first
 # byte, then exactly the bytes played. The caller sources testsupport/test-common.sh and
-# scripts/pulse-sandbox.sh first. The checks of what was played across a loss hold for any sound
+# testsupport/pulse-sandbox.sh first. The checks of what was played across a loss hold for any sound
 # server (testsupport/sound-server.sh).
 
 alsa_buffer_bytes=52920  # the 300 ms the ALSA device holds ahead of the speaker

@@ -1,7 +1,7 @@
 # Sourced by tests that play through a sound server as a desktop runs one, in a folder of the
 # test's own, with no sound card:
 #   pulseaudio      PulseAudio; ALSA's default goes through the pulse plugin to its socket
-#                   (scripts/pulse-sandbox.sh starts it)
+#                   (testsupport/pulse-sandbox.sh starts it)
 #   pipewire-alsa   PipeWire and WirePlumber; ALSA's default goes through PipeWire's own ALSA
 #                   plugin (what a GNOME desktop on Debian 12 has)
 #   pipewire-pulse  PipeWire, WirePlumber and pipewire-pulse; ALSA's default goes through the pulse
@@ -24,7 +24,7 @@
 
 SOUND_SERVER_KIND= SOUND_SERVER_DIR= SOUND_SERVER_PIDS= SOUND_RECORDER_PID= SOUND_SERVER_BUS_PID=
 sound_server_here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-source "$sound_server_here/../scripts/pulse-sandbox.sh"
+source "$sound_server_here/pulse-sandbox.sh"
 
 # pipewire_alsa_plugin_dir: where PipeWire's ALSA plugin is: the system's when the package
 # pipewire-alsa is installed, else the copy scripts/install-deps.sh unpacked into the clone

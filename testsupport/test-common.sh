@@ -35,6 +35,20 @@ require_pulseaudio() {
               "desktop with PipeWire has), and scripts/install-deps.sh then leaves it out"
 }
 
+# first_difference A B: how many bytes files A and B have in common from their start: the offset of
+# the first byte where they differ, or the shorter one's length when it is the other's beginning
+# (0 when a file is empty or missing).
+first_difference() {
+  local verdict
+  # cmp's words depend on the locale ("differ: char 3" in C, "differ: byte 3" elsewhere).
+  verdict=$(LC_ALL=C cmp "$1" "$2" 2>&1) && { stat -c %s "$1"; return; }
+  case $verdict in
+    *" differ: "*) echo $(($(sed -n 's/.* differ: [a-z]* \([0-9]*\),.*/\1/p' <<<"$verdict") - 1)) ;;
+    *" after "*) sed -n 's/.* after [a-z]* \([0-9]*\).*/\1/p' <<<"$verdict" ;;
+    *) echo 0 ;;
+  esac
+}
+
 # elapsed_ms SINCE: milliseconds since SINCE (a `date +%s%N`).
 elapsed_ms() {
   echo $((($(date +%s%N) - $1) / 1000000))

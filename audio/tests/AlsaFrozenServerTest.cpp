@@ -8,10 +8,7 @@
 #include <chrono>
 #include <thread>
 
-#include "audio/AlsaWaveDevice.h"
-#include "audio/SoundOut.h"
-#include "audio/WaveOut.h"
-#include "audio/tests/AlsaTestSupport.h"
+#include "audio/tests/PulseCounterTest.h"
 
 namespace {
 
@@ -27,17 +24,8 @@ double MillisecondsSince(TClock::time_point Start) {
   return std::chrono::duration<double, std::milli>(TClock::now() - Start).count();
 }
 
-class AlsaFrozenServerTest : public ::testing::Test {
+class AlsaFrozenServerTest : public TPulseCounterTest {
  protected:
-  void SetUp() override {
-    SoundResetUnit();
-    SKIP_WITHOUT_PULSEAUDIO();
-    ASSERT_TRUE(Pulse.Started());
-    WaveSetDevice(&Alsa);
-    SoundSetRenderHook(&Hook);
-  }
-  void TearDown() override { SoundResetUnit(); }
-
   void NextCase() {
     SoundResetUnit();
     Renderer.Next = 1;
@@ -85,11 +73,6 @@ class AlsaFrozenServerTest : public ::testing::Test {
     ASSERT_TRUE(WaitUntil([&] { return Alsa.Writes() >= WritesAtClear + 4; }));
     EXPECT_LT(Stop(), 1000.0);
   }
-
-  TPulseSandbox Pulse;
-  TAlsaWaveDevice Alsa;
-  TFrameCounterRenderer Renderer;
-  const TMethod<> Hook = TMethod<>::Of<&TFrameCounterRenderer::Render>(&Renderer);
 };
 
 TEST_F(AlsaFrozenServerTest, AServerFrozenBeforeTheStartIsWaitedForInTheBackground) {

@@ -7,10 +7,7 @@
 #include <chrono>
 #include <thread>
 
-#include "audio/AlsaWaveDevice.h"
-#include "audio/SoundOut.h"
-#include "audio/WaveOut.h"
-#include "audio/tests/AlsaTestSupport.h"
+#include "audio/tests/PulseCounterTest.h"
 
 namespace {
 
@@ -24,29 +21,20 @@ double SecondsSince(TClock::time_point Start) {
   return std::chrono::duration<double>(TClock::now() - Start).count();
 }
 
-class AlsaReconnectTest : public ::testing::Test {
+class AlsaReconnectTest : public TPulseCounterTest {
  protected:
   void SetUp() override {
-    SoundResetUnit();
-    SKIP_WITHOUT_PULSEAUDIO();
-    ASSERT_TRUE(Pulse.Started());
-    WaveSetDevice(&Alsa);
-    SoundSetRenderHook(&Hook);
+    TPulseCounterTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     const TWaveResult Started = SoundStart();
     ASSERT_TRUE(Started) << Started.Reason;
   }
-  void TearDown() override { SoundResetUnit(); }
 
   // Ends the server and waits until the device has noticed.
   void LoseTheServer() {
     Pulse.Stop();
     ASSERT_TRUE(WaitUntil([&] { return Alsa.Events().Lost(); }));
   }
-
-  TPulseSandbox Pulse;
-  TAlsaWaveDevice Alsa;
-  TFrameCounterRenderer Renderer;
-  const TMethod<> Hook = TMethod<>::Of<&TFrameCounterRenderer::Render>(&Renderer);
 };
 
 TEST_F(AlsaReconnectTest, ARestartedServerGetsThePieceFromWhereItStoppedWithinASecond) {

@@ -11,7 +11,7 @@
 #include "audio/AlsaWaveDevice.h"
 #include "audio/SoundOut.h"
 #include "audio/WaveOut.h"
-#include "audio/tests/AlsaTestSupport.h"
+#include "testsupport/AlsaTestSupport.h"
 
 namespace {
 

@@ -62,6 +62,8 @@ class TFakeWaveDevice final : public TWaveDevice {
     Listener->Closed();
   }
 
+  void TakeBack(std::uint32_t MostFrames) override { Calls.push_back("TakeBack " + std::to_string(MostFrames)); }
+
   std::uint64_t Recoveries() const override { return RecoveryCount; }
   TWaveDeviceEvents Events() const override { return EventsToReport; }
 
@@ -75,6 +77,17 @@ class TFakeWaveDevice final : public TWaveDevice {
   }
 
   void Done(TWaveBuffer& Buffer) { Listener->BufferDone(Buffer); }
+
+  // What a device does for a take-back when nothing has reached its output: every queued buffer
+  // comes back unplayed, in order, after the listener hears how many frames that is.
+  void TakeBackQueued() {
+    std::deque<TWaveBuffer*> Back;
+    Back.swap(Queued);
+    std::uint64_t Frames = 0;
+    for (const TWaveBuffer* Buffer : Back) Frames += Buffer->Size / Format.BytesPerFrame();
+    Listener->TakenBack(Frames);
+    for (TWaveBuffer* Buffer : Back) Done(*Buffer);
+  }
 
  private:
   std::size_t NumberOf(const TWaveBuffer& Buffer) {

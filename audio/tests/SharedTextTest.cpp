@@ -11,7 +11,7 @@
 
 #include "audio/AlsaMessages.h"
 #include "audio/SharedText.h"
-#include "audio/tests/AlsaTestSupport.h"
+#include "testsupport/AlsaTestSupport.h"
 
 namespace {
 

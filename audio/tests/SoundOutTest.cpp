@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <vector>
 
@@ -40,6 +41,41 @@ class SoundOutTest : public ::testing::Test {
 
   TFakeWaveDevice Device;
 };
+
+// The stream frame of each buffer filled, as the hook sees it.
+struct TFrameRecorder {
+  std::vector<std::uint64_t> Frames;
+  void Render() { Frames.push_back(SoundTargetFrame); }
+};
+
+// A pause rests the device (its buffers come back and are filled again, and nothing plays out at
+// a close); a resume takes them back, so that they are filled again from where they were, and
+// starts the device. The hook sees every buffer's stream frame, moved back by the take-back.
+TEST_F(SoundOutTest, APauseRestsTheDeviceAndAResumeFillsAgainFromTheFramesTakenBack) {
+  TFrameRecorder Recorder;
+  const TMethod<> Hook = TMethod<>::Of<&TFrameRecorder::Render>(&Recorder);
+  SoundSetRenderHook(&Hook);
+  ASSERT_TRUE(SoundStart());
+  Device.PlayOne();
+  SoundTakeBack(5000);
+  EXPECT_EQ(Device.Calls.back(), "TakeBack 5000");
+  SoundPause();
+  EXPECT_TRUE(SoundPaused());
+  EXPECT_FALSE(Device.Started);
+  SoundPlayOut(std::chrono::hours(1));  // returns at once: nothing queued is to be heard
+  SoundResume(5000);
+  EXPECT_FALSE(SoundPaused());
+  EXPECT_TRUE(Device.Started);
+  ASSERT_GE(Device.Calls.size(), 2u);
+  EXPECT_EQ(Device.Calls[Device.Calls.size() - 2], "TakeBack 5000");
+  Device.TakeBackQueued();
+  const std::vector<std::uint64_t> Expected = {0, 1024, 2048, 3072,  // the start
+                                               4096,                  // after one played
+                                               5120, 6144, 7168, 8192,  // at the pause
+                                               5120, 6144, 7168, 8192};  // taken back
+  EXPECT_EQ(Recorder.Frames, Expected);
+  SoundStop();
+}
 
 TEST_F(SoundOutTest, StartPlaysFourBuffersOf1024StereoFrames) {
   ASSERT_TRUE(SoundStart());

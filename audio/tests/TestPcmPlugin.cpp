@@ -19,6 +19,10 @@
 //     ever taken again.
 // Later opens play normally: the sound server is back.
 //
+// Each time it stops (a drop, or a close while running) it appends a line "TAKEN PLAYED" to
+// FOLDER/stops.N: the frames it took and played since the last prepare. So what a listener
+// heard is, for each such run of taken.N in turn, its first PLAYED frames; the rest was dropped.
+//
 // alsa-lib unloads the library when its configuration is freed (the device does that after every
 // close), so nothing is kept in globals: which open this is comes from the files in FOLDER.
 #include <alsa/asoundlib.h>
@@ -43,6 +47,7 @@ enum class TFailure { None, Fail, Xrun };
 struct TTestPcm {
   snd_pcm_ioplug_t Io{};
   int File = -1;
+  std::string StopsPath;  // FOLDER/stops.N
   TFailure Failure = TFailure::None;
   std::uint64_t Limit = 0;
   std::uint64_t TakenInAll = 0;  // since the open: the limit holds across prepares
@@ -88,8 +93,19 @@ int Start(snd_pcm_ioplug_t* Io) {
   return 0;
 }
 
+void RecordStop(TTestPcm& Pcm) {
+  Advance(Pcm);
+  const std::string Line = std::to_string(Pcm.Taken) + " " + std::to_string(Pcm.Played) + "\n";
+  const int File = open(Pcm.StopsPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (File < 0) return;
+  [[maybe_unused]] const ssize_t Written = write(File, Line.data(), Line.size());
+  close(File);
+}
+
 int Stop(snd_pcm_ioplug_t* Io) {
-  Of(Io).Running = false;
+  TTestPcm& Pcm = Of(Io);
+  if (Pcm.Running) RecordStop(Pcm);
+  Pcm.Running = false;
   return 0;
 }
 
@@ -141,6 +157,7 @@ int HwParams(snd_pcm_ioplug_t* Io, snd_pcm_hw_params_t*) {
 
 int Close(snd_pcm_ioplug_t* Io) {
   TTestPcm* Pcm = &Of(Io);
+  if (Pcm->Running) RecordStop(*Pcm);
   if (Pcm->File >= 0) close(Pcm->File);
   delete Pcm;
   return 0;
@@ -225,6 +242,7 @@ SND_PCM_PLUGIN_DEFINE_FUNC(veltikan_test) {
     delete Pcm;
     return Error;
   }
+  Pcm->StopsPath = Folder + "/stops." + std::to_string(Number);
   if (Number == 0) {  // the sound server goes away once only
     Pcm->Failure = Failure;
     Pcm->Limit = static_cast<std::uint64_t>(Limit);

@@ -35,7 +35,7 @@ appstreamcli validate --no-net "$dir/root/usr/share/metainfo/$id.metainfo.xml" |
 grep -qx "Icon=$id" "$dir/root/usr/share/applications/$id.desktop" || fail "the desktop entry names another icon"
 
 man=$(zcat "$dir/root/usr/share/man/man1/veltikan.1.gz")
-for option in --help --version --seed --no-window --render --seconds --threads; do
+for option in --help --version --seed --no-window --stop-after --render --seconds --threads --picture; do
   grep -q -- "${option//-/\\\\-}" <<<"$man" || fail "the manual page does not list $option"
 done
 for section in '.SH "EXIT STATUS"' '.SH EXAMPLES' '.SH NAME'; do

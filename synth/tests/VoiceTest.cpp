@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "synth/EasyAnalogSint.h"
+#include "synth/VoiceBlock.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
-// The page: the number from the link (#42, #$2A, #-1) or the field, playing through the
-// AudioWorklet player, and WAV files rendered in a worker. Everything it needs is fetched while it
+// The page: the number from the link (#42, #$2A, #-1) or the field, its picture, playing through
+// the AudioWorklet player, and WAV files rendered in a worker. Everything it needs is fetched while it
 // loads, so it keeps working without a network afterwards.
 import { Core, compileCore, FramesPerSecond } from './core.js';
 import { startPiece } from './player.js';
@@ -13,10 +13,11 @@ const ui = {
   shownNumber: $('shown-number'), position: $('position'), play: $('play'), stop: $('stop'),
   copyLink: $('copy-link'), playStatus: $('play-status'), wavForm: $('wav-form'), seconds: $('seconds'),
   wav: $('wav'), progress: $('wav-progress'), wavStatus: $('wav-status'), loadStatus: $('load-status'),
+  picture: $('picture'),
 };
 
 let parser = null;        // a core instance that only reads numbers
-let playWorker = null, wavWorker = null;
+let playWorker = null, wavWorker = null, pictureWorker = null;
 let workletUrl = null;
 let seed = null;          // the number in force, or null when the text is not one
 let context = null;       // the AudioContext, made on the first Play
@@ -59,7 +60,25 @@ function showNumber(text) {
     ui.wavStatus.textContent = '';
     delete ui.wavStatus.dataset.speed;
   }
+  showPicture();
   updateButtons();
+}
+
+// The picture of the number in force, drawn by a worker; the canvas is empty meanwhile, and says
+// which number it shows once drawn (data-seed).
+function showPicture() {
+  const canvas = ui.picture;
+  canvas.getContext('2d').clearRect(0, 0, canvas.width, canvas.height);
+  delete canvas.dataset.seed;
+  canvas.setAttribute('aria-label', seed === null ? 'Нет картины' : `Картина пьесы ${seed}`);
+  if (seed !== null) pictureWorker.postMessage({ type: 'picture', seed, size: canvas.width });
+}
+
+function pictureDrawn({ data }) {
+  if (data.seed !== seed) return;  // another number was shown meanwhile
+  const canvas = ui.picture;
+  canvas.getContext('2d').putImageData(new ImageData(data.pixels, data.size, data.size), 0, 0);
+  canvas.dataset.seed = String(data.seed);
 }
 
 function updateButtons() {
@@ -166,7 +185,9 @@ async function load() {
     workletUrl = URL.createObjectURL(await (await fetch('player-worklet.js')).blob());
     playWorker = new Worker('render-worker.js', { type: 'module' });
     wavWorker = new Worker('render-worker.js', { type: 'module' });
-    for (const worker of [playWorker, wavWorker]) worker.postMessage({ type: 'init', module });
+    pictureWorker = new Worker('render-worker.js', { type: 'module' });
+    pictureWorker.onmessage = pictureDrawn;
+    for (const worker of [playWorker, wavWorker, pictureWorker]) worker.postMessage({ type: 'init', module });
   } catch (error) {
     ui.loadStatus.textContent = `Не удалось загрузить: ${error.message}`;
     return;

@@ -68,6 +68,26 @@ export class Core {
     return new TextDecoder().decode(memory.subarray(start, memory.indexOf(0, start)));
   }
 
+  // The tags of a WAV file of the piece's first `frames` frames, as UTF-8 bytes: [title, artist,
+  // comment], the texts `veltikan --render` puts in the same file.
+  wavTags(frames) {
+    const memory = new Uint8Array(this.exports.memory.buffer);
+    const tags = [];
+    for (let at = this.exports.veltikan_wav_tags(frames); memory[at] !== 0; at = memory.indexOf(0, at) + 1) {
+      tags.push(memory.slice(at, memory.indexOf(0, at)));
+    }
+    return tags;
+  }
+
+  // The picture of the piece, size pixels square (16..2048): size * size * 4 bytes of red, green,
+  // blue and alpha, row by row, ready for an ImageData; the same pixels as `veltikan --picture`
+  // draws. Composes the piece for seed when this instance holds none yet, as open does.
+  picture(seed, size) {
+    const address = this.exports.veltikan_picture(seed, size);
+    if (!address) throw new Error(`no picture of ${seed} at ${size} pixels in this core`);
+    return new Uint8ClampedArray(this.exports.memory.buffer, address, size * size * 4).slice();
+  }
+
   // The next bufferFrames frames as interleaved int16 (left, right): a view into the core's
   // memory, overwritten by the next call.
   render() {

@@ -1,7 +1,8 @@
 // Renders in the background with its own instance of the core (a new one for every piece): the
-// stream that feeds the player's AudioWorklet, or a whole WAV file with progress.
+// stream that feeds the player's AudioWorklet, a whole WAV file with progress, or the piece's
+// picture (tens of milliseconds of work, which the page does not wait for).
 import { Core, FramesPerSecond } from './core.js';
-import { wavHeader, WavHeaderBytes } from './wav.js';
+import { wavHeader } from './wav.js';
 
 let module = null;   // the compiled core, sent by the page
 let feed = null;     // the piece being played: { core, port, sent, consumed, ahead }
@@ -12,8 +13,14 @@ onmessage = ({ data }) => {
     case 'play': play(data); break;
     case 'stop': stop(); break;
     case 'wav': renderWav(data); break;
+    case 'picture': drawPicture(data); break;
   }
 };
+
+function drawPicture({ seed, size }) {
+  const pixels = new Core(module).picture(seed, size);
+  postMessage({ type: 'picture', seed, size, pixels }, [pixels.buffer]);
+}
 
 // --- playing: chunks of the stream to the worklet, kept a little ahead of what it has played ---
 
@@ -60,9 +67,10 @@ function renderWav({ seed, frames }) {
   const start = performance.now();
   const core = new Core(module);
   core.open(seed);
-  const file = new Uint8Array(WavHeaderBytes + 4 * frames);
-  file.set(wavHeader(frames));
-  const samples = new Int16Array(file.buffer, WavHeaderBytes);  // little-endian, as WAV wants
+  const header = wavHeader(frames, core.wavTags(frames));
+  const file = new Uint8Array(header.length + 4 * frames);
+  file.set(header);
+  const samples = new Int16Array(file.buffer, header.length);  // little-endian, as WAV wants
   let lastReport = start;
   for (let done = 0; done < frames; done += core.bufferFrames) {
     const take = Math.min(core.bufferFrames, frames - done);

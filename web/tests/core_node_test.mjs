@@ -1,14 +1,15 @@
 // The WebAssembly core under Node, through the page's own loader (core.js): the first ten
 // seconds of seeds 0 and 1 against the independent reference checksums and of six more numbers
-// against the native program, the voices' instruction set, and the number rules and message
-// against the native program's. Prints the render speed.
-// Usage: node core_node_test.mjs CORE_WASM NATIVE_VELTIKAN CHECKSUMS_MD
+// against the native program, the voices' instruction set, the number rules and message against
+// the native program's, and the pictures of pieces against the pixels pinned for the native and
+// ARM64 builds. Prints the render speed.
+// Usage: node core_node_test.mjs CORE_WASM NATIVE_VELTIKAN CHECKSUMS_MD PICTURES_MD
 import { readFileSync } from 'node:fs';
 import { createHash } from 'node:crypto';
 import { spawnSync } from 'node:child_process';
 import { Core, compileCore, FramesPerSecond } from '../page/core.js';
 
-const [wasmPath, native, checksumsPath] = process.argv.slice(2);
+const [wasmPath, native, checksumsPath, picturesPath] = process.argv.slice(2);
 const module = await compileCore(readFileSync(wasmPath));
 let failures = 0;
 function fail(message) {
@@ -96,5 +97,36 @@ for (const [text, expected] of numbers) {
   }
 }
 console.log(`${numbers.length} number texts read as the native program reads them`);
+
+// The pictures: every (seed, size) pinned in PICTURES.md, each from a fresh instance, to the same
+// SHA-256 as the native build's pixels; the picture of a piece that has played a while is the
+// same; a size out of range or another number's picture in the same instance is refused.
+const pinned = [...readFileSync(picturesPath, 'utf8').matchAll(/^\| (-?\d+) \| (\d+) \| `([0-9a-f]{64})` \|$/gm)];
+if (pinned.length < 10) fail(`PICTURES.md pins ${pinned.length} pictures, expected 10`);
+const sha256 = (bytes) => createHash('sha256').update(bytes).digest('hex');
+for (const [, seed, size, expected] of pinned) {
+  const started = performance.now();
+  const pixels = new Core(module).picture(Number(seed), Number(size));
+  const took = performance.now() - started;
+  if (sha256(pixels) !== expected) fail(`picture of ${seed} at ${size}: ${sha256(pixels)}, native ${expected}`);
+  if (Number(size) === 512 && Number(seed) === 42) console.log(`picture of 42 composed and drawn in ${took.toFixed(0)} ms`);
+}
+console.log(`${pinned.length} pictures: the native build's pixels`);
+{
+  const [, seed, size, expected] = pinned.find(([, , size]) => size === '64');
+  const core = new Core(module);
+  core.open(Number(seed));
+  for (let i = 0; i < 50; i++) core.render();
+  const pixels = core.picture(Number(seed), Number(size));
+  if (sha256(pixels) !== expected) fail(`picture of ${seed} after playing: ${sha256(pixels)}, expected ${expected}`);
+  for (const [otherSeed, otherSize] of [[Number(seed) + 1, 64], [Number(seed), 15], [Number(seed), 2049]]) {
+    try {
+      core.picture(otherSeed, otherSize);
+      fail(`a picture of ${otherSeed} at ${otherSize} from a core holding ${seed}`);
+    } catch (e) {
+      if (!/no picture/.test(e.message)) fail(`picture of ${otherSeed} at ${otherSize}: ${e.message}`);
+    }
+  }
+}
 
 if (failures > 0) process.exit(1);

@@ -2,8 +2,9 @@
 // native program's files, byte for byte, for several numbers; what its AudioWorklet puts out,
 // captured through an OfflineAudioContext, is the native stream; a bad number in the link shows
 // the program's message and plays nothing; it plays in real time without underruns, driven by
-// the keyboard; it keeps working once the server is gone. Screenshots go to ARTIFACTS.
-// Usage: node page_test.mjs SITE_DIR NATIVE_VELTIKAN ARTIFACTS
+// the keyboard; it keeps working once the server is gone; its canvas shows the piece's picture
+// with the pixels pinned in PICTURES_MD. Screenshots go to ARTIFACTS.
+// Usage: node page_test.mjs SITE_DIR NATIVE_VELTIKAN ARTIFACTS PICTURES_MD
 // Environment: VELTIKAN_WEB_TEST_PACKAGES (the folder `npm ci` filled), VELTIKAN_CHROMIUM.
 import { createHash } from 'node:crypto';
 import { execFileSync } from 'node:child_process';
@@ -13,7 +14,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { serve } from './serve.mjs';
 
-const [site, native, artifacts] = process.argv.slice(2);
+const [site, native, artifacts, pictures] = process.argv.slice(2);
 const require = createRequire(join(process.env.VELTIKAN_WEB_TEST_PACKAGES, 'package.json'));
 const puppeteer = require('puppeteer-core');
 
@@ -71,15 +72,15 @@ try {
   };
   const text = (selector) => page.$eval(selector, (e) => e.textContent);
 
-  // Downloads a WAV of Seconds through the page's own form, as a user does.
-  const downloadWav = async (seconds) => {
+  // Downloads a WAV of Seconds through the page's own form, as a user does; done when the file
+  // has the size of the native program's (Size).
+  const downloadWav = async (seconds, size) => {
     await page.$eval('#seconds', (e) => { e.value = ''; });
     await page.type('#seconds', String(seconds));
     await page.click('#wav');
     await page.waitForSelector('#wav-status[data-speed]', { timeout: 120000 });
     const name = (await text('#wav-status')).split(':')[0];
     const path = join(downloads, name);
-    const size = 44 + 4 * Math.round(seconds * Rate);
     await waitFor(() => existsSync(path) && statSync(path).size === size, `the download ${name}`);
     const file = readFileSync(path);
     rmSync(path);
@@ -92,12 +93,15 @@ try {
   for (const [fragment, value] of [['0', 0], ['1', 1], ['42', 42], ['-1', -1], ['2147483647', 2147483647], ['$10', 16]]) {
     await open(fragment);
     check(await text('#shown-number') === String(value), `#${fragment} shows ${await text('#shown-number')}`);
-    const { file, speed } = await downloadWav(10);
+    const native = nativeWav(fragment, 10, work);
+    const { file, speed } = await downloadWav(10, native.length);
     speeds.push(speed);
-    const pageHash = sha256(file.subarray(44));
-    const nativeHash = sha256(nativeStream(fragment, 10));
+    const stream = nativeStream(fragment, 10);
+    const pageHash = sha256(file.subarray(file.length - stream.length));  // the samples end the file
+    const nativeHash = sha256(stream);
     check(pageHash === nativeHash, `#${fragment}: the page's samples ${pageHash}, native ${nativeHash}`);
-    check(file.equals(nativeWav(fragment, 10, work)), `#${fragment}: the WAV differs from the native program's`);
+    // Header and tags too: the title, the artist and the command that makes the same file.
+    check(file.equals(native), `#${fragment}: the WAV differs from the native program's`);
     console.log(`#${fragment}: first 10 s ${pageHash}, rendered at ${speed}x real time`);
   }
   console.log(`render speed in Chromium: ${Math.min(...speeds)}x to ${Math.max(...speeds)}x real time`);
@@ -158,6 +162,18 @@ try {
   await page.keyboard.press('Enter');
   await waitFor(async () => (await text('#shown-number')) === '2147483647', 'the typed number');
   check(page.url().endsWith('#$7FFFFFFF'), `the typed number's link is ${page.url()}`);
+  // Its picture on the canvas: the pixels the native program draws (their SHA-256 is pinned for
+  // the native build, ARM64 and the wasm core alike).
+  await waitFor(async () => (await page.$eval('#picture', (e) => e.dataset.seed)) === '2147483647', 'the picture');
+  const shown = await page.$eval('#picture', (canvas) => {
+    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    let text = '';
+    for (let at = 0; at < data.length; at += 0x8000) text += String.fromCharCode(...data.subarray(at, at + 0x8000));
+    return btoa(text);
+  });
+  const pinnedPicture = readFileSync(pictures, 'utf8').match(/^\| 2147483647 \| 512 \| `([0-9a-f]{64})` \|$/m);
+  check(pinnedPicture && sha256(Buffer.from(shown, 'base64')) === pinnedPicture[1],
+        `the page's picture of 2147483647 is not the native one: ${sha256(Buffer.from(shown, 'base64'))}`);
 
   // 4. Playing in real time, by keyboard alone: Tab to Play, Enter, and Enter again on Stop.
   await open('1');
@@ -186,8 +202,9 @@ try {
   await new Promise((done) => server.close(done));
   await page.evaluate(() => { location.hash = '#5'; });
   await waitFor(async () => (await text('#shown-number')) === '5', '#5 without the server');
-  const offline = await downloadWav(1);
-  check(offline.file.equals(nativeWav('5', 1, work)), 'the WAV rendered without the server differs');
+  const nativeOffline = nativeWav('5', 1, work);
+  const offline = await downloadWav(1, nativeOffline.length);
+  check(offline.file.equals(nativeOffline), 'the WAV rendered without the server differs');
   await page.reload();
   await page.waitForSelector('body[data-ready]', { timeout: 10000 });
   check(await text('#shown-number') === '5', 'the reloaded page without the server does not show #5');

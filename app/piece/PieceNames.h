@@ -1,0 +1,7 @@
+// What the program and its pieces are called wherever a person reads it: the window's title and
+// tooltip, the desktop's media controls, the save dialog, the command line's help.
+#pragma once
+
+inline constexpr const char* ProgramName = "Вельтикан";
+// %1: the piece's number ("Пьеса 42").
+inline constexpr const char* PieceTitleFormat = "Пьеса %1";
