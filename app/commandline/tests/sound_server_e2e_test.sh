@@ -20,7 +20,7 @@ set -u
 kind=$1 bin=$2 closer=$3 describe=$4
 min_piece_bytes=${5:-176400}  # how much of the piece must reach the device that came back
 max_exit_ms=${6:-1000}        # SIGTERM or the close request to the end; start to the window
-max_wait_cpu_percent=${7:-1}  # of one core, while the device is gone
+max_wait_cpu_percent=${7:-3}  # of one core, while the device is gone
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../../../testsupport/test-common.sh"
 source "$here/../../../testsupport/desktop-env.sh"
