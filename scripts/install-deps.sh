@@ -17,8 +17,10 @@ packages=(
   cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   # timing script (scripts/bench-render.sh)
   time
-  # window
-  qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev fonts-dejavu-core
+  # window; its texts in other languages (Qt Linguist's lupdate and lrelease, and their CMake
+  # functions), and Qt's own texts in Russian
+  qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev fonts-dejavu-core qt6-tools-dev qt6-l10n-tools
+  qt6-translations-l10n
   # sound, files, command line
   libasound2-dev libsndfile1-dev libflac-dev libcli11-dev
   # command-line test: the reference FLAC decoder reads back what a render wrote

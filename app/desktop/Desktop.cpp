@@ -8,6 +8,7 @@
 
 #include "app/desktop/PiecePictureImage.h"
 #include "app/desktop/Unit1.h"
+#include "app/desktop/WindowLanguage.h"
 #include "app/desktop/WindowTexts.h"
 #include "app/mpris/Mpris.h"
 
@@ -57,6 +58,7 @@ int RunDesktop(int& Argc, char** Argv, const std::optional<std::string>& SeedTex
   QApplication Application(Argc, Argv);
   qInstallMessageHandler(Previous);
   SetDesktopIdentity();
+  InstallWindowLanguage(WindowLanguageFor(QLocale::system()));
 
   auto Window = std::make_unique<TForm1>(SeedText, StopAfterFrames);
   Form1 = Window.get();

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "app/desktop/WindowActions.h"
+#include "app/desktop/WindowLanguage.h"
 #include "app/desktop/WindowTexts.h"
 #include "app/lists/NumberList.h"
 #include "app/mpris/PlayerControl.h"
@@ -26,7 +27,7 @@ void TNumberListMenus::AddSubmenus() {
 }
 
 QMenu* TNumberListMenus::AddSubmenu(const char* Title, TNumberList& List) {
-  auto* Menu = new QMenu(QString::fromUtf8(Title), &Window_);
+  auto* Menu = new QMenu(WindowText(Title), &Window_);
   Window_.addAction(Menu->menuAction());
   connect(Menu, &QMenu::aboutToShow, this, [this, Menu, &List] {
     List.Reload();
@@ -71,7 +72,7 @@ void TNumberListMenus::Update() {
     const std::optional<std::int32_t> Seed = Player_.Seed();
     Favourite_->setEnabled(Seed.has_value());
     const bool IsFavourite = Seed && Lists_.Favourites.Contains(*Seed);
-    Favourite_->setText(QString::fromUtf8(IsFavourite ? RemoveFromFavouritesText : AddToFavouritesText));
+    Favourite_->setText(WindowText(IsFavourite ? RemoveFromFavouritesText : AddToFavouritesText));
   }
 }
 

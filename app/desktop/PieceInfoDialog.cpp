@@ -7,27 +7,27 @@
 #include <QVBoxLayout>
 
 #include "app/desktop/SaveLengthDialog.h"
+#include "app/desktop/WindowLanguage.h"
 #include "app/desktop/WindowTexts.h"
 #include "app/piece/PieceStream.h"
-#include "app/piece/PieceTags.h"
 
 TPieceInfoDialog::TPieceInfoDialog(QWidget* Parent, std::int32_t Seed, TDraw Draw) : QDialog(Parent) {
-  setWindowTitle(QString::fromUtf8(PieceInfoTitle));
+  setWindowTitle(WindowText(PieceInfoTitle));
   auto* Layout = new QVBoxLayout(this);
   Picture = new QLabel(this);
   Picture->setFixedSize(PictureSize, PictureSize);
-  Picture->setAccessibleName(QString::fromStdString(PieceTitle(Seed)));
+  Picture->setAccessibleName(PieceTitleText(Seed));
   Layout->addWidget(Picture);
-  auto* Name = new QLabel(QString::fromStdString(PieceTitle(Seed)), this);
+  auto* Name = new QLabel(PieceTitleText(Seed), this);
   QFont Larger = Name->font();
   Larger.setPointSizeF(Larger.pointSizeF() * 1.5);
   Name->setFont(Larger);
   Name->setTextInteractionFlags(Qt::TextSelectableByMouse);
   Layout->addWidget(Name);
-  Layout->addWidget(new QLabel(QString::fromUtf8(CycleLengthText).arg(LengthText(PieceCycleFrames)), this));
+  Layout->addWidget(new QLabel(WindowText(CycleLengthText).arg(LengthText(PieceCycleFrames)), this));
 
   auto* Buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
-  Buttons->button(QDialogButtonBox::Close)->setText(QString::fromUtf8(CloseButtonText));
+  Buttons->button(QDialogButtonBox::Close)->setText(WindowText(CloseButtonText));
   connect(Buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   Layout->addWidget(Buttons);
 

@@ -7,6 +7,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 
+#include "app/desktop/WindowLanguage.h"
 #include "app/desktop/WindowTexts.h"
 #include "app/piece/PieceStream.h"
 
@@ -23,15 +24,15 @@ QString LengthText(std::int64_t Frames) {
 }
 
 TSaveLengthDialog::TSaveLengthDialog(QWidget* Parent) : QDialog(Parent) {
-  setWindowTitle(QString::fromUtf8(SaveTitle));
+  setWindowTitle(WindowText(SaveTitle));
   auto* Layout = new QGridLayout(this);
-  Layout->addWidget(new QLabel(QString::fromUtf8(SaveLengthQuestion), this), 0, 0, 1, 2);
+  Layout->addWidget(new QLabel(WindowText(SaveLengthQuestion), this), 0, 0, 1, 2);
 
-  WholePiece = new QRadioButton(QString::fromUtf8(WholePieceChoice).arg(LengthText(PieceCycleFrames)), this);
+  WholePiece = new QRadioButton(WindowText(WholePieceChoice).arg(LengthText(PieceCycleFrames)), this);
   WholePiece->setChecked(true);
   Layout->addWidget(WholePiece, 1, 0, 1, 2);
 
-  SomeMinutes = new QRadioButton(QString::fromUtf8(SomeMinutesChoice), this);
+  SomeMinutes = new QRadioButton(WindowText(SomeMinutesChoice), this);
   Minutes = new QSpinBox(this);
   Minutes->setRange(1, MaxMinutes);
   Minutes->setValue(DefaultMinutes);
@@ -43,8 +44,8 @@ TSaveLengthDialog::TSaveLengthDialog(QWidget* Parent) : QDialog(Parent) {
   connect(SomeMinutes, &QRadioButton::toggled, Minutes, &QSpinBox::setEnabled);
 
   auto* Buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  Buttons->button(QDialogButtonBox::Ok)->setText(QString::fromUtf8(SaveButtonText));
-  Buttons->button(QDialogButtonBox::Cancel)->setText(QString::fromUtf8(CancelButtonText));
+  Buttons->button(QDialogButtonBox::Ok)->setText(WindowText(SaveButtonText));
+  Buttons->button(QDialogButtonBox::Cancel)->setText(WindowText(CancelButtonText));
   connect(Buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(Buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   Layout->addWidget(Buttons, 3, 0, 1, 2);

@@ -12,6 +12,7 @@
 
 #include "app/desktop/PiecePictureImage.h"
 #include "app/desktop/SaveLengthDialog.h"
+#include "app/desktop/WindowLanguage.h"
 #include "app/desktop/WindowTexts.h"
 #include "app/files/BackgroundRender.h"
 #include "app/piece/PieceTags.h"
@@ -29,7 +30,7 @@ bool EndsInAudioExtension(const QString& Path) {
 // file is ours, asked of the name as it will be written: that may get its extension only after
 // the dialog.
 QString AskForPath(QWidget* Window, std::int32_t Seed) {
-  QFileDialog Dialog(Window, QString::fromUtf8(SaveTitle));
+  QFileDialog Dialog(Window, WindowText(SaveTitle));
   Dialog.setAcceptMode(QFileDialog::AcceptSave);
   Dialog.setFileMode(QFileDialog::AnyFile);
   Dialog.setOption(QFileDialog::DontConfirmOverwrite);
@@ -38,11 +39,11 @@ QString AskForPath(QWidget* Window, std::int32_t Seed) {
   QObject::connect(&Dialog, &QFileDialog::filterSelected, &Dialog, [&Dialog](const QString& Filter) {
     Dialog.setDefaultSuffix(Filter == QString::fromUtf8(SaveWavFilter) ? QStringLiteral("wav") : QStringLiteral("flac"));
   });
-  Dialog.setLabelText(QFileDialog::LookIn, QString::fromUtf8(SaveFolderLabel));
-  Dialog.setLabelText(QFileDialog::FileName, QString::fromUtf8(SaveFileNameLabel));
-  Dialog.setLabelText(QFileDialog::FileType, QString::fromUtf8(SaveFileTypeLabel));
-  Dialog.setLabelText(QFileDialog::Accept, QString::fromUtf8(SaveButtonText));
-  Dialog.setLabelText(QFileDialog::Reject, QString::fromUtf8(CancelButtonText));
+  Dialog.setLabelText(QFileDialog::LookIn, WindowText(SaveFolderLabel));
+  Dialog.setLabelText(QFileDialog::FileName, WindowText(SaveFileNameLabel));
+  Dialog.setLabelText(QFileDialog::FileType, WindowText(SaveFileTypeLabel));
+  Dialog.setLabelText(QFileDialog::Accept, WindowText(SaveButtonText));
+  Dialog.setLabelText(QFileDialog::Reject, WindowText(CancelButtonText));
   Dialog.setDirectory(DefaultSaveFolder());
   Dialog.selectFile(DefaultSaveFileName(Seed));
   for (;;) {
@@ -50,11 +51,11 @@ QString AskForPath(QWidget* Window, std::int32_t Seed) {
     const QString Path = PathWithAudioExtension(Dialog.selectedFiles().constFirst(),
                                                 Dialog.selectedNameFilter() == QString::fromUtf8(SaveWavFilter));
     if (!QFileInfo::exists(Path)) return Path;
-    QMessageBox Replace(QMessageBox::Question, QString::fromUtf8(SaveTitle),
-                        QString::fromUtf8(ReplaceQuestion).arg(QDir::toNativeSeparators(Path)),
+    QMessageBox Replace(QMessageBox::Question, WindowText(SaveTitle),
+                        WindowText(ReplaceQuestion).arg(QDir::toNativeSeparators(Path)),
                         QMessageBox::Yes | QMessageBox::No, Window);
-    Replace.button(QMessageBox::Yes)->setText(QString::fromUtf8(ReplaceButtonText));
-    Replace.button(QMessageBox::No)->setText(QString::fromUtf8(CancelButtonText));
+    Replace.button(QMessageBox::Yes)->setText(WindowText(ReplaceButtonText));
+    Replace.button(QMessageBox::No)->setText(WindowText(CancelButtonText));
     Replace.setDefaultButton(QMessageBox::No);
     if (Replace.exec() == QMessageBox::Yes) return Path;
     Dialog.selectFile(QFileInfo(Path).fileName());  // back to the file dialog, to choose another
@@ -93,8 +94,8 @@ TSaveProgress* SavePieceWithDialogs(QWidget* Window, std::int32_t Seed) {
 
 TSaveProgress::TSaveProgress(const TRenderRequest& Request, QWidget* Window)
     : QObject(Window), Render_(std::make_unique<TBackgroundRender>(Request)), Window_(Window) {
-  Dialog_ = new QProgressDialog(ProgressText(0), QString::fromUtf8(CancelButtonText), 0, ProgressSteps, Window);
-  Dialog_->setWindowTitle(QString::fromUtf8(SaveTitle));
+  Dialog_ = new QProgressDialog(ProgressText(0), WindowText(CancelButtonText), 0, ProgressSteps, Window);
+  Dialog_->setWindowTitle(WindowText(SaveTitle));
   // Modal to the window alone, and shown without a nested event loop: this returns at once.
   Dialog_->setWindowModality(Qt::WindowModal);
   Dialog_->setAutoClose(false);
@@ -118,8 +119,8 @@ TSaveProgress::~TSaveProgress() {
 
 QString TSaveProgress::ProgressText(std::int64_t FramesDone) const {
   const QString Name = QFileInfo(QFile::decodeName(Render_->Request().Path.c_str())).fileName();
-  const QString Piece = QString::fromStdString(PieceTitle(Render_->Request().Seed));
-  return QString::fromUtf8(SavingText).arg(Piece, Name, LengthText(FramesDone), LengthText(Render_->Request().Frames));
+  const QString Piece = PieceTitleText(Render_->Request().Seed);
+  return WindowText(SavingText).arg(Piece, Name, LengthText(FramesDone), LengthText(Render_->Request().Frames));
 }
 
 void TSaveProgress::Poll() {
@@ -137,8 +138,8 @@ void TSaveProgress::Poll() {
   Render_.reset();
   delete Dialog_.data();
   if (Outcome.Ending == TRenderEnding::Failed) {
-    auto* Box = new QMessageBox(QMessageBox::Critical, QString::fromUtf8(SaveTitle),
-                                QString::fromUtf8(SaveFailedText).arg(Path, QString::fromStdString(Outcome.Reason)),
+    auto* Box = new QMessageBox(QMessageBox::Critical, WindowText(SaveTitle),
+                                WindowText(SaveFailedText).arg(Path, QString::fromStdString(Outcome.Reason)),
                                 QMessageBox::Ok, Window_);
     Box->setAttribute(Qt::WA_DeleteOnClose);
     Box->open();

@@ -7,6 +7,7 @@
 
 #include "app/desktop/SaveLengthDialog.h"
 #include "app/desktop/WindowPlayer.h"
+#include "app/desktop/WindowLanguage.h"
 #include "app/desktop/WindowTexts.h"
 #include "runtime/StreamFormat.h"
 
@@ -31,13 +32,13 @@ QAction* AddChoice(QMenu& Menu, QActionGroup& Choices, TWindowPlayer& Player, co
 }  // namespace
 
 void AddSleepTimerMenu(QWidget& Window, TWindowPlayer& Player) {
-  auto* Menu = new QMenu(QString::fromUtf8(StopAfterMenuText), &Window);
+  auto* Menu = new QMenu(WindowText(StopAfterMenuText), &Window);
   auto* Choices = new QActionGroup(Menu);  // exclusive: choosing one unchecks the others
   for (const TStopAfterChoice& Choice : StopAfterChoices) {
-    AddChoice(*Menu, *Choices, Player, QString::fromUtf8(Choice.Text),
+    AddChoice(*Menu, *Choices, Player, WindowText(Choice.Text),
               std::int64_t{Choice.Minutes} * 60 * TStreamFormat::SampleRate);
   }
-  QAction* DontStop = AddChoice(*Menu, *Choices, Player, QString::fromUtf8(DontStopText), std::nullopt);
+  QAction* DontStop = AddChoice(*Menu, *Choices, Player, WindowText(DontStopText), std::nullopt);
 
   // The checked item follows the player: what was chosen, here or on the command line, until it
   // is turned off or runs out.

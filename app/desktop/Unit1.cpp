@@ -11,6 +11,7 @@
 
 #include "app/desktop/SaveLengthDialog.h"
 #include "app/desktop/WindowMenu.h"
+#include "app/desktop/WindowLanguage.h"
 #include "app/desktop/WindowTexts.h"
 #include "app/piece/StartUp.h"
 #include "audio/SoundOut.h"
@@ -84,7 +85,7 @@ bool TForm1::StartSound() {
   const TWaveResult Started = SoundStart();
   if (!Started) {
     SoundClearRenderHook();
-    ShowError(QString::fromUtf8(CannotOpenDeviceText).arg(QString::fromStdString(Started.Reason)));
+    ShowError(WindowText(CannotOpenDeviceText).arg(QString::fromStdString(Started.Reason)));
     return false;
   }
   SoundStarted_ = true;
@@ -102,18 +103,18 @@ void TForm1::WatchSoundDevice() {
   const TWaveDeviceEvents Events = SoundDeviceEvents();
   for (const std::string& Line : SoundReport_.Update(Events)) std::fprintf(stderr, "veltikan: %s\n", Line.c_str());
   DeviceHint_ =
-      Events.Lost() ? QString::fromUtf8(LookingForDeviceHint).arg(QString::fromStdString(Events.LossReason)) : QString();
+      Events.Lost() ? WindowText(LookingForDeviceHint).arg(QString::fromStdString(Events.LossReason)) : QString();
   ShowHint();
 }
 
 void TForm1::ShowHint() {
   const std::optional<std::int32_t> Seed = Player_->Seed();
-  const QString Piece = Seed ? QString::fromUtf8(PieceHint).arg(*Seed) : QString();
+  const QString Piece = Seed ? PieceTitleText(*Seed) : QString();
   const QString State = DeviceHint_.isEmpty() ? Piece : DeviceHint_;
   QStringList Lines;
   if (!State.isEmpty()) Lines << State;
   if (const std::optional<std::int64_t> Left = Player_->SleepRemainingFrames())
-    Lines << QString::fromUtf8(StopsInHint).arg(LengthText(*Left));
+    Lines << WindowText(StopsInHint).arg(LengthText(*Left));
   const QString Hint = Lines.join('\n');
   if (toolTip() != Hint) {
     setToolTip(Hint);
@@ -139,7 +140,7 @@ std::optional<std::string> TForm1::AskForSeed() {
   QInputDialog Dialog(this);
   Dialog.setWindowTitle(QString());
   Dialog.setInputMode(QInputDialog::TextInput);
-  Dialog.setLabelText(QString::fromUtf8(SeedPrompt));
+  Dialog.setLabelText(WindowText(SeedPrompt));
   Dialog.setTextValue(QStringLiteral("0"));
   if (auto* Edit = Dialog.findChild<QLineEdit*>()) {
     Edit->setMaxLength(255);

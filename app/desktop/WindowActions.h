@@ -6,8 +6,10 @@
 #include <QKeySequence>
 #include <QWidget>
 
-inline QAction* AddWindowAction(QWidget& Window, const char* Utf8Text, const QKeySequence& Shortcut = {}) {
-  auto* Action = new QAction(QString::fromUtf8(Utf8Text), &Window);
+#include "app/desktop/WindowLanguage.h"
+
+inline QAction* AddWindowAction(QWidget& Window, const char* Text, const QKeySequence& Shortcut = {}) {
+  auto* Action = new QAction(WindowText(Text), &Window);
   Action->setShortcut(Shortcut);
   Action->setShortcutContext(Qt::WindowShortcut);
   Window.addAction(Action);

@@ -12,6 +12,7 @@
 #include "app/desktop/SleepTimerMenu.h"
 #include "app/desktop/WindowActions.h"
 #include "app/desktop/WindowPlayer.h"
+#include "app/desktop/WindowLanguage.h"
 #include "app/desktop/WindowTexts.h"
 #include "app/mpris/PlayerControl.h"
 
@@ -70,7 +71,7 @@ void AddWindowMenu(QWidget& Window, TWindowPlayer& Player, TNumberLists& Lists,
     About->setEnabled(Player.Seed().has_value());
     PauseOrResume->setEnabled(Player.Seed().has_value());
     const bool Playing = Player.Status() == TPlayerControl::TStatus::Playing;
-    PauseOrResume->setText(QString::fromUtf8(Playing ? PauseText : ResumeText));
+    PauseOrResume->setText(WindowText(Playing ? PauseText : ResumeText));
   };
   QObject::connect(&Player, &TPlayerControl::StatusChanged, &Window, Update);
   QObject::connect(&Player, &TPlayerControl::PieceChanged, &Window, Update);

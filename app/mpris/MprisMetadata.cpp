@@ -1,6 +1,8 @@
 #include "app/mpris/MprisMetadata.h"
 
-#include "app/piece/PieceTags.h"
+#include <QCoreApplication>
+
+#include "app/piece/PieceNames.h"
 #include "runtime/StreamFormat.h"
 
 namespace {
@@ -34,7 +36,9 @@ QVariantMap PieceMetadata(std::optional<std::int32_t> Seed, std::int64_t CycleFr
   QVariantMap Metadata;
   if (!Seed) return Metadata;
   Metadata.insert(QStringLiteral("mpris:trackid"), QVariant::fromValue(PieceTrackId(*Seed)));
-  Metadata.insert(QStringLiteral("xesam:title"), QString::fromStdString(PieceTitle(*Seed)));
+  // In the language the window speaks, where it has installed one.
+  const QString Title = QCoreApplication::translate(TextsContext, PieceTitleFormat).arg(*Seed);
+  Metadata.insert(QStringLiteral("xesam:title"), Title);
   Metadata.insert(QStringLiteral("mpris:length"), QVariant::fromValue<qint64>(FramesToMicroseconds(CycleFrames)));
   if (!ArtUrl.isEmpty()) Metadata.insert(QStringLiteral("mpris:artUrl"), ArtUrl);
   return Metadata;

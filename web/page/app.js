@@ -3,6 +3,7 @@
 // loads, so it keeps working without a network afterwards.
 import { Core, compileCore, FramesPerSecond } from './core.js';
 import { startPiece } from './player.js';
+import { applyTexts, pageLanguage } from './texts.js';
 
 const CycleFrames = 32768 * 1837;  // one whole cycle of the piece, 22:45; then it starts over
 const MaxSeconds = 1365;           // a WAV of up to one cycle
@@ -23,6 +24,7 @@ let seed = null;          // the number in force, or null when the text is not o
 let context = null;       // the AudioContext, made on the first Play
 let piece = null;         // what is playing
 let rendering = false;    // a WAV is being rendered
+const say = applyTexts(document, pageLanguage(navigator));  // what the page says, in the reader's language
 
 function formatTime(frames) {
   const seconds = Math.floor(frames / FramesPerSecond);
@@ -70,7 +72,7 @@ function showPicture() {
   const canvas = ui.picture;
   canvas.getContext('2d').clearRect(0, 0, canvas.width, canvas.height);
   delete canvas.dataset.seed;
-  canvas.setAttribute('aria-label', seed === null ? 'Нет картины' : `Картина пьесы ${seed}`);
+  canvas.setAttribute('aria-label', seed === null ? say.noPicture : say.pictureOf(seed));
   if (seed !== null) pictureWorker.postMessage({ type: 'picture', seed, size: canvas.width });
 }
 
@@ -101,7 +103,7 @@ async function play() {
       ui.position.textContent = formatTime(status.played % CycleFrames);
       ui.playStatus.dataset.underruns = status.underruns;
       ui.playStatus.dataset.played = status.played;
-      ui.playStatus.textContent = status.underruns === 0 ? 'Играет.' : `Играет; пропусков звука: ${status.underruns}.`;
+      ui.playStatus.textContent = status.underruns === 0 ? say.playing : say.playingWithUnderruns(status.underruns);
     },
   });
   if (piece !== pending) {
@@ -109,7 +111,7 @@ async function play() {
     return;
   }
   piece = started;
-  ui.playStatus.textContent = 'Играет.';
+  ui.playStatus.textContent = say.playing;
   updateButtons();
   ui.stop.focus();
 }
@@ -119,7 +121,7 @@ function stopPlaying() {
   piece.stop?.();
   piece = null;
   ui.position.textContent = formatTime(0);
-  ui.playStatus.textContent = 'Остановлено.';
+  ui.playStatus.textContent = say.stopped;
   updateButtons();
 }
 
@@ -127,9 +129,9 @@ async function copyLink() {
   const link = `${location.origin}${location.pathname}#${seed}`;
   try {
     await navigator.clipboard.writeText(link);
-    ui.playStatus.textContent = `Ссылка скопирована: ${link}`;
+    ui.playStatus.textContent = say.linkCopied(link);
   } catch {
-    ui.playStatus.textContent = `Ссылка: ${link}`;  // the browser does not let the page copy
+    ui.playStatus.textContent = say.link(link);  // the browser does not let the page copy
   }
 }
 
@@ -137,7 +139,7 @@ function downloadWav(event) {
   event.preventDefault();
   const seconds = Number(ui.seconds.value);
   if (!(seconds >= 1 && seconds <= MaxSeconds)) {
-    ui.wavStatus.textContent = `Длина — от 1 до ${MaxSeconds} секунд (вся пьеса).`;
+    ui.wavStatus.textContent = say.lengthRange(MaxSeconds);
     return;
   }
   if (seed === null || rendering) return;
@@ -147,7 +149,7 @@ function downloadWav(event) {
   const name = `veltikan-${seed}-${seconds}s.wav`;
   ui.progress.hidden = false;
   ui.progress.value = 0;
-  ui.wavStatus.textContent = 'Считается…';
+  ui.wavStatus.textContent = say.rendering;
   delete ui.wavStatus.dataset.speed;
   wavWorker.onmessage = ({ data }) => {
     if (data.type === 'wav-progress') {
@@ -163,8 +165,7 @@ function downloadWav(event) {
     link.remove();
     setTimeout(() => URL.revokeObjectURL(link.href), 60000);
     ui.wavStatus.dataset.speed = data.speed.toFixed(2);
-    ui.wavStatus.textContent = `${name}: ${seconds} с посчитаны за ${data.seconds.toFixed(1)} с ` +
-                               `(в ${data.speed.toFixed(1)} раза быстрее звучания).`;
+    ui.wavStatus.textContent = say.rendered(name, seconds, data.seconds.toFixed(1), data.speed.toFixed(1));
     rendering = false;
     updateButtons();
   };
@@ -189,7 +190,7 @@ async function load() {
     pictureWorker.onmessage = pictureDrawn;
     for (const worker of [playWorker, wavWorker, pictureWorker]) worker.postMessage({ type: 'init', module });
   } catch (error) {
-    ui.loadStatus.textContent = `Не удалось загрузить: ${error.message}`;
+    ui.loadStatus.textContent = say.loadFailed(error.message);
     return;
   }
   if ('serviceWorker' in navigator && window.isSecureContext) {
@@ -202,7 +203,7 @@ async function load() {
   ui.wavForm.addEventListener('submit', downloadWav);
   window.addEventListener('hashchange', () => showNumber(textFromLink()));
   showNumber(textFromLink());
-  ui.loadStatus.textContent = 'Готово.';
+  ui.loadStatus.textContent = say.ready;
   document.body.dataset.ready = 'true';
 }
 

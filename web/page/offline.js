@@ -1,8 +1,8 @@
 // Keeps the page's files so that it opens and plays without a network once it has been loaded:
 // every request goes to the network first and falls back to the copy kept from the last answer.
 const Cache = 'veltikan';
-const Files = ['./', 'index.html', 'style.css', 'app.js', 'core.js', 'player.js', 'wav.js', 'render-worker.js',
-               'player-worklet.js', 'veltikan-core.wasm'];
+const Files = ['./', 'index.html', 'style.css', 'app.js', 'texts.js', 'core.js', 'player.js', 'wav.js',
+               'render-worker.js', 'player-worklet.js', 'veltikan-core.wasm'];
 
 self.addEventListener('install', (event) => {
   event.waitUntil(caches.open(Cache).then((cache) => cache.addAll(Files)).then(() => self.skipWaiting()));

@@ -3,7 +3,8 @@
 // captured through an OfflineAudioContext, is the native stream; a bad number in the link shows
 // the program's message and plays nothing; it plays in real time without underruns, driven by
 // the keyboard; it keeps working once the server is gone; its canvas shows the piece's picture
-// with the pixels pinned in PICTURES_MD. Screenshots go to ARTIFACTS.
+// with the pixels pinned in PICTURES_MD; it speaks Russian to a reader who prefers Russian and
+// English to anyone else. Screenshots go to ARTIFACTS.
 // Usage: node page_test.mjs SITE_DIR NATIVE_VELTIKAN ARTIFACTS PICTURES_MD
 // Environment: VELTIKAN_WEB_TEST_PACKAGES (the folder `npm ci` filled), VELTIKAN_CHROMIUM.
 import { createHash } from 'node:crypto';
@@ -51,25 +52,124 @@ const downloads = join(work, 'downloads');
 mkdirSync(downloads);
 mkdirSync(artifacts, { recursive: true });
 const { server, url } = await serve(site);
-const browser = await puppeteer.launch({
-  executablePath: process.env.VELTIKAN_CHROMIUM,
-  headless: true,
-  // As root Chromium needs --no-sandbox; a minimal root may have no /dev/shm.
-  args: ['--no-sandbox', '--disable-dev-shm-usage', '--autoplay-policy=no-user-gesture-required', '--window-size=900,1000'],
-});
 
-try {
+// A browser whose reader prefers Languages (an Accept-Language list). Headless Chromium leaves
+// navigator.languages at en-US whatever --lang says; --accept-lang is what sets it there.
+async function launch(languages) {
+  const browser = await puppeteer.launch({
+    executablePath: process.env.VELTIKAN_CHROMIUM,
+    headless: true,
+    // As root Chromium needs --no-sandbox; a minimal root may have no /dev/shm.
+    args: ['--no-sandbox', '--disable-dev-shm-usage', '--autoplay-policy=no-user-gesture-required',
+           '--window-size=900,1000', `--accept-lang=${languages}`],
+  });
+  // Downloads go to the test's folder for as long as the browser runs: set through a page's
+  // session, the setting would end when that page closes.
+  const cdp = await browser.target().createCDPSession();
+  await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+  return browser;
+}
+async function newPage(browser) {
   const page = await browser.newPage();
   await page.setViewport({ width: 900, height: 1000 });
   page.on('pageerror', (error) => check(false, `page error: ${error.message}`));
   page.on('console', (message) => message.type() === 'error' && console.error('page console:', message.text()));
-  const cdp = await page.createCDPSession();
-  await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+  return page;
+}
+async function open(page, fragment) {
+  await page.goto(`${url}#${fragment}`);
+  await page.waitForSelector('body[data-ready]');
+}
 
-  const open = async (fragment) => {
-    await page.goto(`${url}#${fragment}`);
-    await page.waitForSelector('body[data-ready]');
-  };
+// The page's words a reader meets, by name: its texts and the labels a screen reader says.
+const Words = {
+  title: ['title'], name: ['h1'], description: ['meta[name="description"]', 'content'], lead: ['.lead'],
+  numberLabel: ['label[for="number"]'], open: ['#number-form button'], hint: ['#number-hint'],
+  pieceSection: ['.player', 'aria-label'], pieceLabel: ['.now .label'], picture: ['#picture', 'aria-label'],
+  play: ['#play'], stop: ['#stop'], copyLink: ['#copy-link'], fileSection: ['.download', 'aria-label'],
+  secondsLabel: ['label[for="seconds"]'], wav: ['#wav'], about: ['footer p:first-child'],
+  loadStatus: ['#load-status'], playStatus: ['#play-status'], wavStatus: ['#wav-status'], error: ['#number-error'],
+};
+const wordsOf = (page) => page.evaluate((words) => {
+  const shown = { text: document.body.innerText };
+  for (const [name, [selector, attribute]] of Object.entries(words)) {
+    const element = document.querySelector(selector);
+    shown[name] = (attribute ? element.getAttribute(attribute) : element.textContent).replace(/\s+/g, ' ').trim();
+  }
+  shown.lang = document.documentElement.lang;
+  shown.labels = [...document.querySelectorAll('[aria-label]')].map((e) => e.getAttribute('aria-label')).join('\n');
+  return shown;
+}, Words);
+
+// What the page says in Russian, as it always has, after each step of the walk below.
+const BadNumber = "'12a' is not a valid integer value.";  // the program's own message, in any language
+const Russian = {
+  loaded: {
+    title: 'Вельтикан', name: 'Вельтикан',
+    description: 'Пьеса из целого числа: одно и то же число всегда даёт одну и ту же музыку, бит в бит.',
+    lead: 'Пьеса из целого числа. Одно и то же число всегда даёт одну и ту же музыку, бит в бит.',
+    numberLabel: 'Число', open: 'Открыть',
+    hint: 'Целое от −2147483648 до 2147483647, десятичное или шестнадцатеричное ($2A, 0x2A).',
+    pieceSection: 'Пьеса', pieceLabel: 'Пьеса', picture: 'Картина пьесы 42',
+    play: '▶ Играть', stop: '■ Стоп', copyLink: 'Копировать ссылку',
+    fileSection: 'Запись в файл', secondsLabel: 'Секунд', wav: 'Скачать WAV',
+    about: 'Звук считается здесь же, в браузере, тем же кодом, что и в программе: 16 бит, стерео, 44100 Гц. ' +
+           'После загрузки страница работает без сети.',
+    loadStatus: 'Готово.', lang: 'ru',
+  },
+  playing: { playStatus: /^Играет(\.|; пропусков звука: [1-9]\d*\.)$/ },
+  link: { playStatus: new RegExp(`^Ссылка( скопирована)?: ${url.replace(/\./g, '\\.')}#42$`) },
+  stopped: { playStatus: 'Остановлено.' },
+  rendering: { wavStatus: 'Считается…' },
+  rendered: { wavStatus: /^veltikan-42-1s\.wav: 1 с посчитаны за \d+\.\d с \(в \d+\.\d раза быстрее звучания\)\.$/ },
+  badLength: { wavStatus: 'Длина — от 1 до 1365 секунд (вся пьеса).' },
+  badNumber: { error: BadNumber, picture: 'Нет картины' },
+};
+
+// Walks a fresh page through what a reader does: opens #42, plays, copies the link, stops, saves
+// a second as WAV, asks for a length out of range and types a bad number. Returns the words seen
+// after each step, by the step's name; takes a screenshot once the file is saved.
+async function walk(browser, screenshot) {
+  const page = await newPage(browser);
+  const text = (selector) => page.$eval(selector, (e) => e.textContent);
+  const seen = {};
+  await open(page, '42');
+  seen.loaded = await wordsOf(page);
+  await page.click('#play');
+  await waitFor(async () => Number(await page.$eval('#play-status', (e) => e.dataset.played ?? 0)) > 0, 'playing');
+  seen.playing = await wordsOf(page);
+  await page.click('#copy-link');
+  await waitFor(async () => (await text('#play-status')).endsWith(`${url}#42`), 'the copied link');
+  seen.link = await wordsOf(page);
+  await page.click('#stop');
+  seen.stopped = await wordsOf(page);
+  await page.$eval('#seconds', (e) => { e.value = '1'; });
+  // The status while it renders, read in the same task as the click that starts it.
+  const rendering = await page.$eval('#wav', (e) => {
+    e.click();
+    return document.getElementById('wav-status').textContent;
+  });
+  seen.rendering = { ...await wordsOf(page), wavStatus: rendering };
+  await page.waitForSelector('#wav-status[data-speed]', { timeout: 60000 });
+  seen.rendered = await wordsOf(page);
+  await page.screenshot({ path: join(artifacts, screenshot), fullPage: true });
+  // The browser's own check of the field would stop a click first; the page's message is for
+  // whatever gets past it.
+  await page.$eval('#seconds', (e) => { e.value = '0'; });
+  await page.$eval('#wav-form', (e) => e.dispatchEvent(new Event('submit', { cancelable: true })));
+  seen.badLength = await wordsOf(page);
+  await page.$eval('#number', (e) => { e.value = ''; });
+  await page.type('#number', '12a');
+  await page.keyboard.press('Enter');
+  await waitFor(() => page.$eval('#number-error', (e) => !e.hidden), 'the bad number\'s message');
+  seen.badNumber = await wordsOf(page);
+  await page.close();
+  return seen;
+}
+
+const browser = await launch('ru-RU,ru,en');
+try {
+  const page = await newPage(browser);
   const text = (selector) => page.$eval(selector, (e) => e.textContent);
 
   // Downloads a WAV of Seconds through the page's own form, as a user does; done when the file
@@ -91,7 +191,7 @@ try {
   //    and its samples the native raw stream.
   const speeds = [];
   for (const [fragment, value] of [['0', 0], ['1', 1], ['42', 42], ['-1', -1], ['2147483647', 2147483647], ['$10', 16]]) {
-    await open(fragment);
+    await open(page, fragment);
     check(await text('#shown-number') === String(value), `#${fragment} shows ${await text('#shown-number')}`);
     const native = nativeWav(fragment, 10, work);
     const { file, speed } = await downloadWav(10, native.length);
@@ -145,7 +245,7 @@ try {
 
   // 3. Bad numbers, from the link and from the field: the program's message, and nothing plays.
   for (const fragment of ['12a', '2147483648', '%D1%81%D0%BE%D1%80%D0%BE%D0%BA', '7%20']) {
-    await open(fragment);
+    await open(page, fragment);
     const typed = decodeURIComponent(fragment);
     check(await text('#number-error') === `'${typed}' is not a valid integer value.`,
           `#${fragment}: message "${await text('#number-error')}"`);
@@ -176,7 +276,7 @@ try {
         `the page's picture of 2147483647 is not the native one: ${sha256(Buffer.from(shown, 'base64'))}`);
 
   // 4. Playing in real time, by keyboard alone: Tab to Play, Enter, and Enter again on Stop.
-  await open('1');
+  await open(page, '1');
   for (let i = 0; i < 10 && await page.evaluate(() => document.activeElement.id) !== 'play'; i++) {
     await page.keyboard.press('Tab');
   }
@@ -196,7 +296,77 @@ try {
   await page.keyboard.press('Enter');
   check(await text('#play-status') === 'Остановлено.' && await text('#position') === '0:00', 'Stop did not stop');
 
-  // 5. Without the server: the loaded page still renders, and a reload comes from its own copy.
+  // 5. The reader's language: Russian, word for word as the page has always said it, for a reader
+  //    who prefers Russian; English, with no Cyrillic but the program's name, for one who prefers
+  //    English (a browser of its own). The bad number's message is the program's in both.
+  const languageCases = [  // the browser's preferences, and the page's language for them
+    [{ languages: ['ru-RU', 'en'], language: 'ru-RU' }, 'ru'],
+    [{ languages: ['RU'], language: 'RU' }, 'ru'],
+    [{ languages: ['ru-by'] }, 'ru'],
+    [{ languages: ['en-US', 'ru'], language: 'en-US' }, 'en'],  // only the most preferred counts
+    [{ languages: ['uk', 'ru'] }, 'en'],
+    [{ languages: ['rue'] }, 'en'],  // Rusyn, another language
+    [{ languages: [], language: 'ru' }, 'ru'],  // no list: the one language
+    [{ language: 'de-DE' }, 'en'],
+    [{}, 'en'],
+  ];
+  const tables = await page.evaluate(async (cases) => {
+    const { texts, pageLanguage } = await import('./texts.js');
+    const kinds = (table) => Object.entries(table)
+      .map(([key, value]) => `${key}:${value === '' ? 'empty' : typeof value}`).sort().join(' ');
+    const written = new DOMParser().parseFromString(await (await fetch('index.html')).text(), 'text/html');
+    const keys = [...written.querySelectorAll('*')].flatMap((e) => [...e.attributes])
+      .filter((a) => a.name.startsWith('data-text')).map((a) => a.value);
+    return { chosen: cases.map(([preferences]) => pageLanguage(preferences)), ru: kinds(texts.ru),
+             en: kinds(texts.en), keys: keys.length, missing: keys.filter((key) => !texts.ru[key] || !texts.en[key]) };
+  }, languageCases);
+  languageCases.forEach(([preferences, language], i) =>
+    check(tables.chosen[i] === language, `${JSON.stringify(preferences)} chooses ${tables.chosen[i]}`));
+  check(tables.ru === tables.en && !tables.ru.includes('empty'),
+        `the languages' texts differ in keys or kinds:\n ru ${tables.ru}\n en ${tables.en}`);
+  check(tables.keys > 10 && tables.missing.length === 0, `index.html names texts there are not: ${tables.missing}`);
+
+  const russian = await walk(browser, 'web-player-ru.png');
+  const englishBrowser = await launch('en-US,en');
+  let english;
+  try {
+    english = await walk(englishBrowser, 'web-player-en.png');
+  } finally {
+    await englishBrowser.close();
+  }
+  const AllowedLatin = [BadNumber, `${url}#42`, 'veltikan-42-1s.wav', 'WAV', '$2A', '0x2A'];
+  for (const [step, expected] of Object.entries(Russian)) {
+    for (const [name, words] of Object.entries(expected)) {
+      const shown = russian[step][name];
+      check(words instanceof RegExp ? words.test(shown) : shown === words, `in Russian, ${step}: ${name} "${shown}"`);
+      // The same place in English says something, unless it is the program's name or message.
+      const inEnglish = english[step][name];
+      if (['title', 'name', 'error'].includes(name)) {
+        check(inEnglish === shown, `in English, ${step}: ${name} "${inEnglish}", not "${shown}"`);
+      } else {
+        check(inEnglish !== '' && inEnglish !== shown, `in English, ${step}: ${name} "${inEnglish}"`);
+      }
+    }
+  }
+  for (const [step, seen] of Object.entries(russian)) {
+    check(seen.lang === 'ru', `in Russian, ${step}: <html lang="${seen.lang}">`);
+    for (const [name, words] of Object.entries(seen)) {
+      if (name === 'lang') continue;
+      const latin = AllowedLatin.reduce((rest, allowed) => rest.replaceAll(allowed, ''), words).match(/[A-Za-z]+/g);
+      check(latin === null, `in Russian, ${step}: ${name} has "${latin?.join(' ')}"`);
+    }
+  }
+  for (const [step, seen] of Object.entries(english)) {
+    check(seen.lang === 'en', `in English, ${step}: <html lang="${seen.lang}">`);
+    for (const [name, words] of Object.entries(seen)) {
+      const cyrillic = words.replaceAll('Вельтикан', '').match(/\p{Script=Cyrillic}+/gu);
+      check(cyrillic === null, `in English, ${step}: ${name} has "${cyrillic?.join(' ')}"`);
+    }
+  }
+  check(english.rendered.wavStatus.startsWith('veltikan-42-1s.wav: '), `in English: "${english.rendered.wavStatus}"`);
+  console.log(`in English: "${english.loaded.lead}" … "${english.rendered.wavStatus}"`);
+
+  // 6. Without the server: the loaded page still renders, and a reload comes from its own copy.
   await page.evaluate(() => navigator.serviceWorker.ready);
   server.closeAllConnections();
   await new Promise((done) => server.close(done));
