@@ -7,7 +7,9 @@
 #   piece A from its start, fade-out, silence (paused), fade-in, piece A going on from where it
 #   faded out, fade-out, piece N (Next's number) from its start, silence after Quit.
 # A fade is one buffer of 1024 frames (4096 bytes): the piece's own frames at a lower level.
-# Last, the program started with no bus to reach says nothing about it and closes normally.
+# Then the program started under an English locale names its piece in English (the translation
+# it carries inside). Last, the program started with no bus to reach says nothing about it and
+# closes normally.
 set -u
 bin=$1 closer=$2 describe=$3
 min_piece_bytes=${4:-176400}  # how much of each stretch of a piece must have been played at least
@@ -29,6 +31,9 @@ cleanup() {
 }
 trap cleanup EXIT
 source "$(dirname "$0")/../../../testsupport/test-common.sh"  # fail, finish
+# The piece's name is said in the user's language: Russian here, whatever this machine's locale.
+unset LC_ALL LC_MESSAGES LANGUAGE
+export LANG=ru_RU.UTF-8
 
 name=org.mpris.MediaPlayer2.veltikan
 path=/org/mpris/MediaPlayer2
@@ -194,6 +199,16 @@ longest_pause=$(awk -v f=$fade_bytes '
   END { print best + 0 }' "$dir/heard-a.runs")
 echo "the sink was silent for $((longest_pause * 1000 / bytes_per_second)) ms while paused"
 [ "$longest_pause" -ge "$bytes_per_second" ] || fail "the sink was not silent for a second while paused"
+
+# Under an English locale: "Piece", not "Пьеса".
+LANG=en_US.UTF-8 "$bin" --seed 4244 >"$dir/english.log" 2>&1 &
+PID=$!
+for _ in $(seq 300); do name_has_owner "$name" && break; sleep 0.1; done
+title=$(property Metadata 2>&1 | grep -o "'xesam:title': <'[^']*'>")
+[ "$title" = "'xesam:title': <'Piece 4244'>" ] || fail "under English the title was: $title"
+mpris org.mpris.MediaPlayer2.Quit >/dev/null || fail "Quit was refused under English"
+wait "$PID"
+PID=
 
 # Without a bus to reach: the program plays and closes as before, and says nothing.
 DBUS_SESSION_BUS_ADDRESS="unix:path=$dir/no-bus" "$bin" --seed 4243 >"$dir/no-bus.log" 2>&1 &
