@@ -230,7 +230,7 @@ TEST_F(LanguageTest, TheSaveDialogsAndThePieceInfo) {
   ExpectLanguage("the progress", ReadableTexts(Save->Dialog()), Given);
   Screenshot(Save->Dialog(), QStringLiteral("save-progress"));
   ASSERT_FALSE(Ended);
-  Save->Dialog()->cancel();
+  QTest::keyClick(Save->Dialog(), Qt::Key_Escape);  // as the user cancels
   EXPECT_TRUE(QTest::qWaitFor([&Ended] { return Ended; }, 30000));
 
   // A folder that is not there: the save fails, and a box says so.
