@@ -7,6 +7,7 @@
 
 alsa_buffer_bytes=52920  # the 300 ms the ALSA device holds ahead of the speaker
 max_unheard_bytes=70560  # 400 ms: what the lost device held, and the recorder's own lag
+recorder_join_bytes=4096  # the silence a recorder joining a playing sink records first
 
 # start_recorder DIR FILE: records the sink of the sandbox in DIR into FILE; sets RECORDER_PID.
 # Returns once the recorder has joined (the monitor gives silence from then on), so that a
@@ -129,6 +130,8 @@ check_heard_first() {
 # the piece (an underrun, a frozen server) must be followed by the piece where it stopped. What
 # was never heard, from HEARD_END (the first server's) on, is at most 400 ms. Sets GAP_MS (-1
 # when the recorder joined late and the gap cannot be told) and REACHED_MS.
+# A recorder that joins a sink already playing records one quantum of silence (1024 frames) before
+# the sound: so short a silence does not show that the recorder was there first.
 check_heard_second() {
   local describe=$1 recording=$2 reference=$3 second_start=$4 heard_end=$5 kind at ref bytes
   GAP_MS=-1 REACHED_MS=-1
@@ -139,7 +142,7 @@ check_heard_second() {
   [ "$dropped" -eq 0 ] || echo "the recording of the second server dropped $dropped bytes of the piece"
   read -r kind at ref bytes <<<"$(awk '$1 == "piece"' "$recording.runs" | head -1)"
   [ "$kind" = piece ] || { fail "the second server played nothing of the piece"; return 1; }
-  if [ "$at" -gt 0 ]; then
+  if [ "$at" -gt "$recorder_join_bytes" ]; then
     [ "$ref" -eq "$second_start" ] ||
       fail "the second server's piece starts at byte $ref, the new PCM began at $second_start"
     REACHED_MS=$((at * 1000 / bytes_per_second))
