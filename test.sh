@@ -16,7 +16,11 @@ if [ "$optimised" = 1 ]; then scripts/install-deps.sh platforms; else scripts/in
 
 run_suite() {  # build-dir cmake-args...
   local dir=$1; shift
-  cmake -S . -B "$dir" "$@" >/dev/null
+  # Ninja where the tree is new (a tree keeps the generator it was made with): it compiles each
+  # file as soon as a core is free, where make first waits for the libraries a program links.
+  local generator=()
+  [ -f "$dir/CMakeCache.txt" ] || generator=(-G Ninja)
+  cmake -S . -B "$dir" "${generator[@]}" "$@" >/dev/null
   cmake --build "$dir" -j"$(nproc)"
   ctest --test-dir "$dir" --output-on-failure -j"$(nproc)" || rerun_sanitizer_crashes "$dir"
 }

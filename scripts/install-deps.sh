@@ -14,7 +14,7 @@ set -euo pipefail
 
 packages=(
   # build and tests
-  cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
+  cmake ninja-build g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   # timing script (scripts/bench-render.sh)
   time
   # window; its texts in other languages (Qt Linguist's lupdate and lrelease, and their CMake
