@@ -15,7 +15,6 @@
 #include "app/desktop/WindowLanguage.h"
 #include "app/desktop/WindowTexts.h"
 #include "app/files/BackgroundRender.h"
-#include "app/piece/PieceTags.h"
 
 namespace {
 

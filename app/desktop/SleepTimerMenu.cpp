@@ -6,8 +6,8 @@
 #include <optional>
 
 #include "app/desktop/SaveLengthDialog.h"
-#include "app/desktop/WindowPlayer.h"
 #include "app/desktop/WindowLanguage.h"
+#include "app/desktop/WindowPlayer.h"
 #include "app/desktop/WindowTexts.h"
 #include "runtime/StreamFormat.h"
 

@@ -10,8 +10,8 @@
 #include <cstdio>
 
 #include "app/desktop/SaveLengthDialog.h"
-#include "app/desktop/WindowMenu.h"
 #include "app/desktop/WindowLanguage.h"
+#include "app/desktop/WindowMenu.h"
 #include "app/desktop/WindowTexts.h"
 #include "app/piece/StartUp.h"
 #include "audio/SoundOut.h"

@@ -11,8 +11,8 @@
 #include "app/desktop/SavePiece.h"
 #include "app/desktop/SleepTimerMenu.h"
 #include "app/desktop/WindowActions.h"
-#include "app/desktop/WindowPlayer.h"
 #include "app/desktop/WindowLanguage.h"
+#include "app/desktop/WindowPlayer.h"
 #include "app/desktop/WindowTexts.h"
 #include "app/mpris/PlayerControl.h"
 
