@@ -36,6 +36,23 @@ press() {
 # scheduler's count in nanoseconds; the clock ticks of /proc/PID/stat are too coarse for this).
 cpu_us() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ ns += $1 } END { print int(ns / 1000) }'; }
 
+# faded_out PIECE WHAT: $dir/played.raw is PIECE (WHAT, in what is said) from its start, then one
+# buffer of it faded out, at any frame; sets FADED_AT to that buffer's first byte. Fails and
+# returns 1 when there is no fade-out to be found.
+faded_out() {
+  local piece=$1 what=$2
+  FADED_AT=$(fade_start out "$piece" 0 0 2>"$dir/find.log") ||
+    { fail "no fade-out of $what where the stream leaves it: $(cat "$dir/find.log")"; return 1; }
+  echo "$what played $FADED_AT bytes ($((FADED_AT / 176)) ms) before its faded buffer" \
+       "(at frame $((FADED_AT / 4)), $((FADED_AT / 4 % 1024)) into a buffer of 1024)"
+  [ "$FADED_AT" -ge "$min_piece_bytes" ] || fail "only $FADED_AT bytes of $what before its fade"
+  cmp -s -n "$FADED_AT" "$dir/played.raw" "$piece" ||
+    fail "the $FADED_AT bytes before the fade are not $what from its start"
+  bytes "$piece" "$FADED_AT" "$buffer" | "$fade" out >"$dir/faded.raw"
+  bytes "$dir/played.raw" "$FADED_AT" "$buffer" | cmp -s - "$dir/faded.raw" ||
+    fail "the buffer at byte $FADED_AT is not $what faded out"
+}
+
 # The menu: right click and the Menu key each bring up a window of the program, which Escape closes.
 menu_case() {
   local menu
@@ -73,7 +90,7 @@ menu_case
 
 # Ctrl+N and 6262 while 5151 plays.
 another_number_case() {
-  local dialog pressed switch_at new_at gap_ms
+  local dialog pressed new_at gap_ms
   start_playing 5151 || return
   sleep 2
   press ctrl+n
@@ -95,17 +112,8 @@ another_number_case() {
   "$bin" --seed 5151 --render - --seconds 30 >"$dir/old.raw"
   "$bin" --seed 6262 --render - --seconds 30 >"$dir/new.raw"
   played_stream
-  switch_at=$(fade_start out "$dir/old.raw" 0 0 2>"$dir/find.log") ||
-    { fail "no fade-out of the old piece where the stream leaves it: $(cat "$dir/find.log")"; return; }
-  new_at=$((switch_at + buffer))
-  echo "the old piece played $switch_at bytes ($((switch_at / 176)) ms) before its faded buffer" \
-       "(at frame $((switch_at / 4)), $((switch_at / 4 % 1024)) into a buffer of 1024)"
-  [ "$switch_at" -ge "$min_piece_bytes" ] || fail "only $switch_at bytes of the old piece before the switch"
-  cmp -s -n "$switch_at" "$dir/played.raw" "$dir/old.raw" ||
-    fail "the $switch_at bytes before the fade are not the old piece from its start"
-  bytes "$dir/old.raw" "$switch_at" "$buffer" | "$fade" out >"$dir/faded.raw"
-  bytes "$dir/played.raw" "$switch_at" "$buffer" | cmp -s - "$dir/faded.raw" ||
-    fail "the buffer at byte $switch_at is not the old piece faded out"
+  faded_out "$dir/old.raw" "the old piece" || return
+  new_at=$((FADED_AT + buffer))
   tail -c +"$((new_at + 1))" "$dir/played.raw" >"$dir/after.raw"
   MIN_MATCHED_BYTES=$min_piece_bytes is_prefix_then_silence "$dir/after.raw" "$dir/new.raw" ||
     fail "after the faded buffer the stream is not the new piece from its start, then silence"
@@ -118,7 +126,7 @@ another_number_case
 
 # Space, about four seconds and a half, Space, while 5252 plays.
 pause_case() {
-  local playing_cpu paused_cpu resting_cpu before resting_from paused_at silent_from silence
+  local playing_cpu paused_cpu resting_cpu before resting_from silent_from silence
   start_playing 5252 || return
   sleep 1
   before=$(cpu_us "$PID"); sleep 2; playing_cpu=$(($(cpu_us "$PID") - before))
@@ -143,16 +151,8 @@ pause_case() {
 
   "$bin" --seed 5252 --render - --seconds 30 >"$dir/piece.raw"
   played_stream
-  paused_at=$(fade_start out "$dir/piece.raw" 0 0 2>"$dir/find.log") ||
-    { fail "no fade-out of the piece where the stream leaves it: $(cat "$dir/find.log")"; return; }
-  echo "paused at byte $paused_at (frame $((paused_at / 4)), $((paused_at / 4 % 1024)) into a buffer of 1024)"
-  [ "$paused_at" -ge "$min_piece_bytes" ] || fail "only $paused_at bytes of the piece before the pause"
-  cmp -s -n "$paused_at" "$dir/played.raw" "$dir/piece.raw" ||
-    fail "the $paused_at bytes before the fade are not the piece from its start"
-  bytes "$dir/piece.raw" "$paused_at" "$buffer" | "$fade" out >"$dir/faded.raw"
-  bytes "$dir/played.raw" "$paused_at" "$buffer" | cmp -s - "$dir/faded.raw" ||
-    fail "the buffer at byte $paused_at is not the piece faded out"
-  silent_from=$((paused_at + buffer))
+  faded_out "$dir/piece.raw" "the piece" || return
+  silent_from=$((FADED_AT + buffer))
   resumes_faded_in "$silent_from" "$silent_from"
   [ -n "$RESUMED_AT" ] || return
   silence=$((RESUMED_AT - silent_from))
